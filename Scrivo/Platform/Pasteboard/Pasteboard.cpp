@@ -26,10 +26,11 @@ bool Pasteboard::writeItem(QMimeData *item)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(item, QClipboard::Clipboard);
-    // Platforms without a clipboard owner (offscreen) keep the data in-process.
-    if (!clipboard->supportsSelection() && QGuiApplication::platformName() != QLatin1String("xcb"))
-        return clipboard->mimeData(QClipboard::Clipboard) == item;
-    return clipboard->ownsClipboard();
+    // On X11 a write took effect when we own the selection; other platforms
+    // answer with the data now offered.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return clipboard->ownsClipboard();
+    return clipboard->mimeData(QClipboard::Clipboard) == item;
 }
 
 std::optional<QString> Pasteboard::string() const
