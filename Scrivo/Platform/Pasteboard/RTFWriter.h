@@ -6,7 +6,6 @@
 class QTextDocument;
 class QTextFrame;
 class QTextTable;
-class QTextBlock;
 
 // Writes a rich text document as RTF for the clipboard (Qt reads HTML but
 // writes no RTF). Keeps paragraphs, line breaks and tables with merged cells;
