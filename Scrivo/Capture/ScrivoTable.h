@@ -23,6 +23,18 @@ struct ScrivoTable
     // "Table · R × C · first, three, texts"
     QString historyTitle() const;
 
+    // Renderings for the copy formats. Lines are separated by single line
+    // feeds; none ends with one.
+    // An HTML table with exactly the table's cells (rows are not padded).
+    QString htmlString() const;
+    // Rows padded to columnCount(); a field is quoted when it holds the
+    // separator, a double quote or a line break, or when alwaysQuote is set.
+    QString delimitedString(QChar separator, bool alwaysQuote) const;
+    // A pipe table whose header is the first row.
+    QString markdownString() const;
+    // A pretty-printed JSON array of arrays of cell texts; spans are dropped.
+    QString jsonString() const;
+
     // Compact JSON: {"rows":[[{"text":..,"rowSpan":..,"columnSpan":..}]]}
     QByteArray encode() const;
     // Nothing when the document does not have exactly that shape.
