@@ -29,7 +29,6 @@ FloatingAlertController::FloatingAlertController()
                            Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                                | Qt::WindowDoesNotAcceptFocus);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_window->setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
     m_window->setFocusPolicy(Qt::NoFocus);
     m_window->setWindowTitle(QStringLiteral("Scrivo"));
     m_window->setFixedSize(noticeSize);
@@ -38,6 +37,10 @@ FloatingAlertController::FloatingAlertController()
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_alertController);
+    // Desktops keep notifications off task bars and never focus them. The type
+    // reaches the X server only once the native window exists.
+    m_window->winId();
+    m_window->setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
 }
 
 bool FloatingAlertController::isVisible() const

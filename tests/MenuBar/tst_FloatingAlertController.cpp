@@ -296,6 +296,11 @@ void tst_FloatingAlertController::neverTakesFocusNorClosesPopup()
     // A notice over a focused window leaves the keyboard where it is.
     controller.show(CopyAlertNotifiaction::captureSuccess, false);
     QVERIFY(QTest::qWaitForWindowExposed(notice));
+    // What the desktop is told: a notification that takes no input.
+    const QString properties = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(notice->winId()),
+                                                                 QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_HINTS")});
+    QVERIFY2(properties.contains(QLatin1String("= _NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(properties));
+    QVERIFY2(properties.contains(QLatin1String("accepts input or input focus: False")), qPrintable(properties));
     QVERIFY(settleWithPointerMoveOver(&editor));
     QVERIFY(editor.isActiveWindow());
     QVERIFY(!notice->isActiveWindow());
