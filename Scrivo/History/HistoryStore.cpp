@@ -59,6 +59,21 @@ bool pathExists(const QString &path)
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// Reads the SQLite header without SQLite, so that a file of another program
+// is never touched (SQLite would play back a journal it finds beside it).
+bool carriesOurHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // Let SQLite report why it cannot be read.
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    const auto byte = [&](int i) { return quint32(quint8(header[i])); };
+    const quint32 applicationId = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+    return applicationId == quint32(kApplicationId);
+}
+
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,6 +234,10 @@ std::optional<ScrivoError> HistoryStore::openFile()
 
 HistoryStore::Examination HistoryStore::examine(QString *reason, std::optional<ScrivoError> *failure)
 {
+    if (!carriesOurHeader(m_path)) {
+        *reason = QStringLiteral("it is not a Scrivo history store");
+        return Examination::notOurs;
+    }
     auto classify = [&](const SQLiteError &error) {
         if (error.isCorruption()) {
             *reason = error.message;
@@ -231,7 +250,7 @@ HistoryStore::Examination HistoryStore::examine(QString *reason, std::optional<S
     if (auto error = m_db.open(m_path, SQLiteDatabase::OpenMode::readWrite))
         return classify(*error);
     // A reported save must survive a crash or a power cut.
-    if (auto error = m_db.execute("PRAGMA busy_timeout = 5000"))
+    if (auto error = m_db.execute("PRAGMA busy_timeout = 2000"))
         return classify(*error);
     if (auto error = m_db.execute("PRAGMA synchronous = FULL"))
         return classify(*error);
