@@ -1,8 +1,8 @@
 #include "Capture/ScrivoTable.h"
 #include "History/HistoryStore.h"
 #include "History/SBMItem.h"
-#include "Platform/Store/SQLiteDatabase.h"
 
+#include "RawStore.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
@@ -19,75 +19,6 @@
 namespace {
 
 const qint64 t0 = 1'700'000'000'000;
-
-// A second, independent connection to the file, as another process would have.
-class RawStore
-{
-public:
-    explicit RawStore(const QString &path)
-    {
-        if (auto error = db.open(path, SQLiteDatabase::OpenMode::readWriteCreate))
-            qFatal("RawStore: %s", qPrintable(error->description()));
-    }
-
-    // Each value: a null QVariant stores NULL, a QString text, a QByteArray a blob, a qint64 an integer.
-    void insert(const QVariant &title, const QVariant &date, const QVariant &tableData)
-    {
-        SQLiteStatement statement;
-        QVERIFY(!db.prepare("INSERT INTO SBMenuItem (title, copiedDate, tableData) VALUES (?1, ?2, ?3)",
-                            &statement));
-        const QVariant values[] = {title, date, tableData};
-        for (int i = 0; i < 3; ++i) {
-            const QVariant &v = values[i];
-            if (!v.isValid())
-                statement.bindNull(i + 1);
-            else if (v.typeId() == QMetaType::QString)
-                statement.bind(i + 1, v.toString());
-            else if (v.typeId() == QMetaType::QByteArray)
-                statement.bind(i + 1, v.toByteArray());
-            else
-                statement.bind(i + 1, v.toLongLong());
-        }
-        QVERIFY(!statement.run());
-    }
-
-    // Every record as "id|title|date|tableData" with NULL spelled out, in row order.
-    QStringList rows()
-    {
-        SQLiteStatement statement;
-        if (db.prepare("SELECT id, quote(title), quote(copiedDate), quote(tableData) FROM SBMenuItem ORDER BY id",
-                       &statement))
-            return {QStringLiteral("<unreadable>")};
-        QStringList result;
-        SQLiteStatement::Step step;
-        while (!statement.step(&step) && step == SQLiteStatement::Step::row)
-            result.append(QStringList{statement.columnText(0), statement.columnText(1), statement.columnText(2),
-                                      statement.columnText(3)}
-                              .join(QLatin1Char('|')));
-        return result;
-    }
-
-    QStringList titles()
-    {
-        QStringList result;
-        SQLiteStatement statement;
-        SQLiteStatement::Step step;
-        if (!db.prepare("SELECT title FROM SBMenuItem ORDER BY id", &statement))
-            while (!statement.step(&step) && step == SQLiteStatement::Step::row)
-                result.append(statement.columnText(0));
-        return result;
-    }
-
-    QStringList integrityProblems()
-    {
-        QStringList problems;
-        if (auto error = db.checkIntegrity(false, &problems))
-            return {error->description()};
-        return problems;
-    }
-
-    SQLiteDatabase db;
-};
 
 QStringList titlesOf(const QList<SBMItem> &entries)
 {
@@ -179,15 +110,15 @@ private slots:
         ScrivoTable table;
         table.rows = {{ScrivoTableCell{QStringLiteral("a"), 1, 1}}};
         RawStore raw(m_path);
-        raw.insert(QStringLiteral("older"), t0, {});
-        raw.insert(QStringLiteral("tie, saved first"), t0 + 1000, {});
-        raw.insert(QStringLiteral("tie, saved second"), t0 + 1000, {});
-        raw.insert(QStringLiteral(""), t0 + 5000, {});
-        raw.insert({}, t0 + 6000, {});
-        raw.insert(QStringLiteral("no date"), {}, {});
-        raw.insert(table.historyTitle(), t0 + 2000, table.encode());
-        raw.insert(QStringLiteral("broken table"), t0 + 3000, QByteArray("{\"rows\": [[{\"text\""));
-        raw.insert(QStringLiteral("table JSON as text"), t0 + 4000, QString::fromUtf8(table.encode()));
+        QVERIFY(raw.insert(QStringLiteral("older"), t0, {}));
+        QVERIFY(raw.insert(QStringLiteral("tie, saved first"), t0 + 1000, {}));
+        QVERIFY(raw.insert(QStringLiteral("tie, saved second"), t0 + 1000, {}));
+        QVERIFY(raw.insert(QStringLiteral(""), t0 + 5000, {}));
+        QVERIFY(raw.insert({}, t0 + 6000, {}));
+        QVERIFY(raw.insert(QStringLiteral("no date"), {}, {}));
+        QVERIFY(raw.insert(table.historyTitle(), t0 + 2000, table.encode()));
+        QVERIFY(raw.insert(QStringLiteral("broken table"), t0 + 3000, QByteArray("{\"rows\": [[{\"text\"")));
+        QVERIFY(raw.insert(QStringLiteral("table JSON as text"), t0 + 4000, QString::fromUtf8(table.encode())));
         QStringList expectedRows = raw.rows();
         expectedRows.removeIf([](const QString &row) { return row.contains(QLatin1String("|''|")); });
 
