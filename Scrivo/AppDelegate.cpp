@@ -63,7 +63,7 @@ bool AppDelegate::terminate(const std::function<bool()> &mayInteract)
     if (reply == TerminateReply::terminateCancel)
         return false;
     applicationWillTerminate();
-    QCoreApplication::exit(0);
+    emit terminated();
     return true;
 }
 

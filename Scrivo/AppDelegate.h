@@ -59,6 +59,10 @@ public:
     QPointer<QTimer> clipboardTimer;
     std::unique_ptr<QWidget> windowController;
 
+signals:
+    // Termination is decided and done; the program's entry ends the event loop on it.
+    void terminated();
+
 private:
     void applicationIsQuitting();
 

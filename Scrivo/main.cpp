@@ -33,6 +33,7 @@ int main(int argc, char **argv)
     }
 
     AppDelegate delegate;
+    QObject::connect(&delegate, &AppDelegate::terminated, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&instance, &SingleInstance::anotherInstanceStarted, &delegate,
                      &AppDelegate::anotherInstanceDidStart);
 
