@@ -228,6 +228,17 @@ private slots:
         QCOMPARE(made, 2);
         QCOMPARE(delegate.tabToLoad, DVTabs::General);
     }
+
+    // Runs the event loop to its end, so it comes last.
+    void anEndingPastTerminateStillSaves()
+    {
+        AppDelegate delegate(m_path);
+        leavePending(delegate);
+        unblockStore();
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(RawStore(m_path).titles(), QStringList{QStringLiteral("pending")});
+    }
 };
 
 SCRIVO_TEST_MAIN(AppDelegateTest)
