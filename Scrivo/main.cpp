@@ -1,4 +1,14 @@
+#include "AppDelegate.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Logging/StandardOutput.h"
+#include "Platform/Session/SessionCommitWatcher.h"
+#include "Platform/Session/SignalPipe.h"
+#include "Platform/Session/SingleInstance.h"
+
 #include <QApplication>
+
+#include <csignal>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -8,5 +18,32 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("com.halvern.scrivo"));
     // A tray utility keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    QString message;
+    switch (instance.claim(&message)) {
+    case SingleInstance::Claim::primary:
+        break;
+    case SingleInstance::Claim::secondary:
+        StandardOutput::printLine(message);
+        return 0;
+    case SingleInstance::Claim::failed:
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return 1;
+    }
+
+    AppDelegate delegate;
+    QObject::connect(&delegate, &AppDelegate::terminated, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &SingleInstance::anotherInstanceStarted, &delegate,
+                     &AppDelegate::anotherInstanceDidStart);
+
+    // Termination by signal and by the session manager take the same path as Quit.
+    SignalPipe quitSignals({SIGTERM, SIGINT});
+    QObject::connect(&quitSignals, &SignalPipe::received, &delegate, [&delegate](int) { delegate.terminate(); });
+    SessionCommitWatcher session(&app, [&delegate](const std::function<bool()> &mayInteract) {
+        return delegate.terminate(mayInteract);
+    });
+
+    MainQueue::async([&delegate] { delegate.applicationDidFinishLaunching(); });
     return app.exec();
 }

@@ -25,7 +25,7 @@ qint64 readInteger(const QString &key, qint64 fallback)
 
 namespace AppSettings {
 
-qint64 copyHistoryCount() { return readInteger(Keys::copyHistoryCount, 15); }
+qint64 copyHistoryCount() { return readInteger(Keys::copyHistoryCount, Defaults::copyHistoryCount); }
 bool checkForAutomaticUpdates() { return readBool(Keys::checkForAutomaticUpdates, true); }
 bool isQRDetectionEnabled() { return readBool(Keys::isQRDetectionEnabled, true); }
 bool captureSound() { return readBool(Keys::captureSound, true); }

@@ -25,6 +25,10 @@ inline const QString onboardingShown = QStringLiteral("OnboardingShownKey");
 inline const QString clearHistoryAlertDoNotShowAgain = QStringLiteral("ClearHistoryAlertDoNotShowAgainKey");
 }
 
+namespace Defaults {
+inline constexpr qint64 copyHistoryCount = 15;
+}
+
 qint64 copyHistoryCount();
 bool checkForAutomaticUpdates();
 bool isQRDetectionEnabled();

@@ -1,0 +1,133 @@
+#include "AppDelegate.h"
+
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Logging/LogCategories.h"
+#include "Platform/Process/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+AppDelegate *sharedDelegate = nullptr;
+}
+
+AppDelegate::AppDelegate(QObject *parent)
+    : AppDelegate(HistoryStore::defaultPath(), parent)
+{
+}
+
+AppDelegate::AppDelegate(QString storePath, QObject *parent)
+    : QObject(parent)
+    , HistoryOperations(std::move(storePath))
+{
+    Q_ASSERT(!sharedDelegate);
+    sharedDelegate = this;
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationIsQuitting);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The start-up sequence, in this order; each step joins with its component:
+    // 1. the review prompt's first eligible date,
+    // 2. in the direct edition, the update service and "Check for Updates…",
+    // 3. the status item with its controller (it finishes on the next turn of the main queue),
+    // 4. the launch-at-login migration,
+    // 5. onboarding, until the user has completed it,
+    // 6. the clipboard timer (clipboardTimer).
+    // The history store is not opened here but at its first use.
+}
+
+bool AppDelegate::terminate(const std::function<bool()> &mayInteract)
+{
+    if (m_terminated)
+        return true;
+    // A second request while the user answers the quit alert waits for that answer.
+    if (m_terminationInProgress)
+        return false;
+    m_terminationInProgress = true;
+    const TerminateReply reply = applicationShouldTerminate(mayInteract ? mayInteract : [] { return true; });
+    m_terminationInProgress = false;
+    if (reply == TerminateReply::terminateCancel)
+        return false;
+    applicationWillTerminate();
+    emit terminated();
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_terminated = true;
+    if (clipboardTimer) {
+        clipboardTimer->stop();
+        delete clipboardTimer;
+    }
+    // Helper programs such as the region picker end with us.
+    ChildProcess::terminateAll();
+}
+
+void AppDelegate::applicationIsQuitting()
+{
+    // Something ended the event loop without passing through terminate():
+    // nothing can be refused any more, but nothing pending is dropped.
+    if (m_terminated)
+        return;
+    if (hasOpenedStore())
+        savePendingChangesWithoutAsking();
+    applicationWillTerminate();
+}
+
+void AppDelegate::anotherInstanceDidStart()
+{
+    // Once the status item exists, this opens its popover.
+    qCInfo(lcApp, "Scrivo was started again; this instance keeps running.");
+}
+
+void AppDelegate::openSettings()
+{
+    QPointer<AppDelegate> self(this);
+    MainQueue::async([self] {
+        if (self)
+            self->presentSettings(DVTabs::General);
+    });
+}
+
+void AppDelegate::presentSettings(DVTabs tab)
+{
+    // The popover, once it exists, is closed here first.
+    tabToLoad = tab;
+    showSettingsWindow();
+}
+
+void AppDelegate::setSettingsWindowFactory(std::function<QWidget *()> factory)
+{
+    m_settingsWindowFactory = std::move(factory);
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    if (!windowController && m_settingsWindowFactory) {
+        windowController.reset(m_settingsWindowFactory());
+        // Above ordinary windows, like a floating panel.
+        if (windowController)
+            windowController->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    // Not made: nothing is shown, and the next request tries again.
+    if (!windowController)
+        return;
+    windowController->show();
+    windowController->raise();
+    windowController->activateWindow();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "History/HistoryOperations.h"
+#include "Settings/DVTabs.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class QWidget;
+
+// The root of the running application: one per process, alive until it
+// ends. The history members (saveItem, deleteItem, clearHistory, ...) come
+// from HistoryOperations.
+class AppDelegate : public QObject, public HistoryOperations
+{
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    explicit AppDelegate(QString storePath, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The application's delegate, for the parts that need to reach it.
+    static AppDelegate *shared();
+
+    // Start-up, once the event loop runs.
+    void applicationDidFinishLaunching();
+
+    // Every way of quitting ends here: the popover's and the alerts' Quit,
+    // SIGTERM and SIGINT, the session manager at logout. Pending history is
+    // saved first; the user is asked what to do when that fails and
+    // mayInteract() (by default always yes) allows asking. Answers whether
+    // the application is ending.
+    bool terminate(const std::function<bool()> &mayInteract = {});
+    // The last step of every termination.
+    void applicationWillTerminate();
+
+    // A later start of Scrivo asked this one to come forward.
+    void anotherInstanceDidStart();
+
+    // Opens the settings window on its General tab, on the next turn of the main queue.
+    void openSettings();
+    void presentSettings(DVTabs tab);
+    void showSettingsWindow();
+    // How the settings window is made; it is made once and then reused.
+    void setSettingsWindowFactory(std::function<QWidget *()> factory);
+
+    // The plain text of a table the application has just put on the clipboard.
+    std::optional<QString> ignoredClipboardValue;
+    // The tab the settings window shows when it appears.
+    DVTabs tabToLoad = DVTabs::General;
+    // The clipboard poll's timer; stopped at termination.
+    QPointer<QTimer> clipboardTimer;
+    std::unique_ptr<QWidget> windowController;
+
+signals:
+    // Termination is decided and done; the program's entry ends the event loop on it.
+    void terminated();
+
+private:
+    void applicationIsQuitting();
+
+    std::function<QWidget *()> m_settingsWindowFactory;
+    bool m_terminationInProgress = false;
+    bool m_terminated = false;
+};

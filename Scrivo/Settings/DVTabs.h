@@ -1,0 +1,4 @@
+#pragma once
+
+// The settings window's tabs.
+enum class DVTabs { General, ShortcutKeys, About };
