@@ -1,7 +1,6 @@
 #include "RegionOverlay.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -10,10 +9,9 @@ namespace {
 const QColor dimming(0, 0, 0, 110);
 const QColor outline(255, 255, 255);
 
-int toPhysical(qreal logical, qreal scale, int extent)
+int toPhysical(int pixel, int extent)
 {
-    // Positions come from whole device pixels, so rounding gives the pixel back exactly.
-    const int pixel = qBound(0, qRound(logical * scale), extent);
+    pixel = qBound(0, pixel, extent);
     return pixel >= extent - 1 ? extent : pixel;
 }
 
@@ -22,30 +20,30 @@ int toPhysical(qreal logical, qreal scale, int extent)
 RegionOverlay::RegionOverlay(QScreen *screen, QImage frozen)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint)
     , m_frozen(std::move(frozen))
-    , m_scale(screen->devicePixelRatio())
+    , m_screenGeometry(screen->geometry())
 {
     // Regions and painting work in the picture's own pixels.
     m_frozen.setDevicePixelRatio(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Scrivo region picker"));
     setScreen(screen);
-    setGeometry(screen->geometry());
+    setGeometry(m_screenGeometry);
 }
 
-bool RegionOverlay::containsGlobal(const QPointF &globalPosition) const
+QRect RegionOverlay::deviceGeometry() const
 {
-    return rect().contains(mapFromGlobal(globalPosition).toPoint());
+    // A screen's top left corner is the same in device and in logical pixels.
+    return QRect(m_screenGeometry.topLeft(), m_frozen.size());
 }
 
-QPoint RegionOverlay::physicalPoint(const QPointF &globalPosition) const
+QPoint RegionOverlay::physicalPoint(const QPoint &devicePosition) const
 {
-    const QPointF local = mapFromGlobal(globalPosition);
-    return QPoint(toPhysical(local.x(), m_scale, m_frozen.width()), toPhysical(local.y(), m_scale, m_frozen.height()));
+    const QPoint local = devicePosition - m_screenGeometry.topLeft();
+    return QPoint(toPhysical(local.x(), m_frozen.width()), toPhysical(local.y(), m_frozen.height()));
 }
 
 QRectF RegionOverlay::toLogical(const QRect &physical) const
@@ -83,21 +81,6 @@ void RegionOverlay::paintEvent(QPaintEvent *event)
     painter.setBrush(Qt::NoBrush);
     // Just outside the region, so the outline hides none of it.
     painter.drawRect(selection.adjusted(-0.5, -0.5, 0.5, 0.5));
-}
-
-void RegionOverlay::mousePressEvent(QMouseEvent *event)
-{
-    emit pressed(event->globalPosition(), event->button());
-}
-
-void RegionOverlay::mouseMoveEvent(QMouseEvent *event)
-{
-    emit moved(event->globalPosition());
-}
-
-void RegionOverlay::mouseReleaseEvent(QMouseEvent *event)
-{
-    emit released(event->globalPosition(), event->button());
 }
 
 void RegionOverlay::keyPressEvent(QKeyEvent *event)

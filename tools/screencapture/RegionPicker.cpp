@@ -3,7 +3,9 @@
 #include "ExitStatus.h"
 #include "RegionOverlay.h"
 #include "ScreenshotFile.h"
+#include "X11InputGrab.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -24,6 +26,10 @@ constexpr int showPatienceMs = 5000;
 // the sound is not waited for longer than this.
 constexpr int soundPatienceMs = 1000;
 
+// X11 pointer button numbers.
+constexpr int leftButton = 1;
+constexpr int rightButton = 3;
+
 }
 
 RegionPicker::RegionPicker(QString outputPath, bool playSound)
@@ -34,7 +40,10 @@ RegionPicker::RegionPicker(QString outputPath, bool playSound)
     connect(&m_grabTimer, &QTimer::timeout, this, &RegionPicker::tryGrabs);
 }
 
-RegionPicker::~RegionPicker() = default;
+RegionPicker::~RegionPicker()
+{
+    qApp->removeNativeEventFilter(this);
+}
 
 bool RegionPicker::start(QString *errorMessage)
 {
@@ -59,10 +68,6 @@ bool RegionPicker::start(QString *errorMessage)
     for (qsizetype i = 0; i < screens.size(); ++i) {
         auto overlay = std::make_unique<RegionOverlay>(screens[i], std::move(pictures[size_t(i)]));
         RegionOverlay *raw = overlay.get();
-        connect(raw, &RegionOverlay::pressed, this,
-                [this, raw](const QPointF &position, Qt::MouseButton button) { onPressed(raw, position, button); });
-        connect(raw, &RegionOverlay::moved, this, &RegionPicker::onMoved);
-        connect(raw, &RegionOverlay::released, this, &RegionPicker::onReleased);
         connect(raw, &RegionOverlay::escapePressed, this, [this] { end(ExitStatus::cancelled); });
         m_overlays.push_back(std::move(overlay));
     }
@@ -75,6 +80,9 @@ bool RegionPicker::start(QString *errorMessage)
             m_inputOverlay = m_overlays[size_t(i)].get();
     }
 
+    // The pointer is read from the server's own events, in device pixels:
+    // Qt's rounding to logical pixels would lose pixels at fractional scales.
+    qApp->installNativeEventFilter(this);
     for (const auto &overlay : m_overlays)
         overlay->show();
     m_inputOverlay->raise();
@@ -94,14 +102,19 @@ void RegionPicker::tryGrabs()
             end(ExitStatus::failed, QStringLiteral("The region picker could not show its window on the display."));
         return;
     }
-    if (!m_grabClock.isValid())
+    if (!m_grabClock.isValid()) {
         m_grabClock.start();
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) {
+            end(ExitStatus::failed, QStringLiteral("The region picker needs an X11 connection."));
+            return;
+        }
+        m_grab = std::make_unique<X11InputGrab>(x11->connection(), uint32_t(window->winId()));
+    }
 
-    if (!m_keyboardGrabbed)
-        m_keyboardGrabbed = window->setKeyboardGrabEnabled(true);
-    if (!m_pointerGrabbed)
-        m_pointerGrabbed = window->setMouseGrabEnabled(true);
-    if (m_keyboardGrabbed && m_pointerGrabbed) {
+    const bool keyboard = m_grab->grabKeyboard();
+    const bool pointer = m_grab->grabPointer();
+    if (keyboard && pointer) {
         m_grabTimer.stop();
         return;
     }
@@ -109,9 +122,9 @@ void RegionPicker::tryGrabs()
         return;
 
     QString held;
-    if (!m_keyboardGrabbed && !m_pointerGrabbed)
+    if (!keyboard && !pointer)
         held = QStringLiteral("the keyboard and the pointer");
-    else if (!m_keyboardGrabbed)
+    else if (!keyboard)
         held = QStringLiteral("the keyboard");
     else
         held = QStringLiteral("the pointer");
@@ -121,51 +134,74 @@ void RegionPicker::tryGrabs()
             .arg(held));
 }
 
-RegionOverlay *RegionPicker::overlayAt(const QPointF &globalPosition) const
+bool RegionPicker::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || m_ended)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS: {
+        const auto *press = static_cast<const xcb_button_press_event_t *>(message);
+        onPressed(QPoint(press->root_x, press->root_y), press->detail);
+        return true;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto *release = static_cast<const xcb_button_release_event_t *>(message);
+        onReleased(QPoint(release->root_x, release->root_y), release->detail);
+        return true;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto *motion = static_cast<const xcb_motion_notify_event_t *>(message);
+        onMoved(QPoint(motion->root_x, motion->root_y));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+RegionOverlay *RegionPicker::overlayAt(const QPoint &devicePosition) const
 {
     for (const auto &overlay : m_overlays) {
-        if (overlay->containsGlobal(globalPosition))
+        if (overlay->deviceGeometry().contains(devicePosition))
             return overlay.get();
     }
     return nullptr;
 }
 
-QRect RegionPicker::dragRect(const QPointF &globalPosition) const
+QRect RegionPicker::dragRect(const QPoint &devicePosition) const
 {
-    const QPoint end = m_dragOverlay->physicalPoint(globalPosition);
+    const QPoint end = m_dragOverlay->physicalPoint(devicePosition);
     return QRect(QPoint(qMin(m_anchor.x(), end.x()), qMin(m_anchor.y(), end.y())),
                  QSize(qAbs(end.x() - m_anchor.x()), qAbs(end.y() - m_anchor.y())));
 }
 
-void RegionPicker::onPressed(RegionOverlay *overlay, const QPointF &globalPosition, Qt::MouseButton button)
+void RegionPicker::onPressed(const QPoint &devicePosition, int button)
 {
-    if (m_ended)
-        return;
-    if (button == Qt::RightButton) {
+    if (button == rightButton) {
         end(ExitStatus::cancelled);
         return;
     }
-    if (button != Qt::LeftButton || m_dragOverlay)
+    if (button != leftButton || m_dragOverlay)
         return;
-    // With the pointer grabbed, every press is reported to the input overlay;
-    // the screen is the one under the pointer.
-    RegionOverlay *target = overlayAt(globalPosition);
-    m_dragOverlay = target ? target : overlay;
-    m_anchor = m_dragOverlay->physicalPoint(globalPosition);
+    // A region lies on the screen where the drag starts.
+    RegionOverlay *overlay = overlayAt(devicePosition);
+    m_dragOverlay = overlay ? overlay : m_inputOverlay;
+    m_anchor = m_dragOverlay->physicalPoint(devicePosition);
     m_dragOverlay->setSelection(QRect());
 }
 
-void RegionPicker::onMoved(const QPointF &globalPosition)
+void RegionPicker::onMoved(const QPoint &devicePosition)
 {
-    if (m_dragOverlay && !m_ended)
-        m_dragOverlay->setSelection(dragRect(globalPosition));
+    if (m_dragOverlay)
+        m_dragOverlay->setSelection(dragRect(devicePosition));
 }
 
-void RegionPicker::onReleased(const QPointF &globalPosition, Qt::MouseButton button)
+void RegionPicker::onReleased(const QPoint &devicePosition, int button)
 {
-    if (button != Qt::LeftButton || !m_dragOverlay || m_ended)
+    if (button != leftButton || !m_dragOverlay)
         return;
-    const QRect region = dragRect(globalPosition);
+    const QRect region = dragRect(devicePosition);
     RegionOverlay *overlay = m_dragOverlay;
     m_dragOverlay = nullptr;
     if (region.isEmpty()) {
@@ -201,19 +237,12 @@ void RegionPicker::take(RegionOverlay *overlay, const QRect &region)
 
 void RegionPicker::releaseInput()
 {
+    qApp->removeNativeEventFilter(this);
     m_grabTimer.stop();
-    for (const auto &overlay : m_overlays) {
-        if (QWindow *window = overlay->windowHandle()) {
-            if (overlay.get() == m_inputOverlay) {
-                if (m_keyboardGrabbed)
-                    window->setKeyboardGrabEnabled(false);
-                if (m_pointerGrabbed)
-                    window->setMouseGrabEnabled(false);
-            }
-        }
+    if (m_grab)
+        m_grab->release();
+    for (const auto &overlay : m_overlays)
         overlay->hide();
-    }
-    m_keyboardGrabbed = m_pointerGrabbed = false;
     // The caller may block next (writing, the sound); send the requests now.
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         xcb_flush(x11->connection());
