@@ -20,6 +20,14 @@ namespace {
 
 constexpr int patienceMs = 20000;
 
+// What else happens around a drag.
+enum Setup {
+    clickFirst = 1, // a plain click before the drag
+    withSound = 2, // no -x
+    screenChanges = 4, // the screen is repainted while the picker is up
+    twoScreens = 8, // the display is split into two monitors side by side
+};
+
 // Every pixel of the screen gets its own colour; the variant changes them all.
 QRgb patternPixel(int x, int y, int variant)
 {
@@ -124,6 +132,40 @@ bool inputHeldElsewhere()
     return keyboard == XCB_GRAB_STATUS_ALREADY_GRABBED && pointer == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
+QRgb displayPixel(const QPoint &p)
+{
+    xcb_connection_t *c = x11Connection();
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(), int16_t(p.x()), int16_t(p.y()), 1, 1, ~0u),
+        nullptr);
+    QRgb pixel = 0;
+    if (reply && xcb_get_image_data_length(reply) >= 4) {
+        // Depth 24 in 32 bits per pixel, blue first.
+        const uint8_t *data = xcb_get_image_data(reply);
+        pixel = qRgb(data[2], data[1], data[0]);
+    }
+    free(reply);
+    return pixel;
+}
+
+// Splits the display into two screens side by side, as two monitors do.
+bool useTwoScreens(bool two)
+{
+    if (!two) {
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("scrivo-left")});
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("scrivo-right")});
+        return true;
+    }
+    return QProcess::execute(QStringLiteral("xrandr"),
+                             {QStringLiteral("--setmonitor"), QStringLiteral("scrivo-left"),
+                              QStringLiteral("640/170x1024/270+0+0"), QStringLiteral("screen")})
+        == 0
+        && QProcess::execute(QStringLiteral("xrandr"),
+                             {QStringLiteral("--setmonitor"), QStringLiteral("scrivo-right"),
+                              QStringLiteral("640/170x1024/270+640+0"), QStringLiteral("none")})
+        == 0;
+}
+
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
@@ -194,6 +236,7 @@ private:
     std::unique_ptr<PatternWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_picker;
+    bool m_twoScreens = false;
 };
 
 void TestScreenCapture::initTestCase()
@@ -206,11 +249,10 @@ void TestScreenCapture::initTestCase()
 
 bool TestScreenCapture::screenShowsPattern()
 {
-    // A few points spread over the screen, read back from the X server.
+    // A few points spread over the display, read back from the X server.
     const QImage &pattern = m_window->image();
     for (const QPoint &p : {QPoint(0, 0), QPoint(150, 120), QPoint(640, 512), QPoint(1279, 1023)}) {
-        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage();
-        if (shown.isNull() || shown.pixel(0, 0) != pattern.pixel(p))
+        if (displayPixel(p) != pattern.pixel(p))
             return false;
     }
     return true;
@@ -233,6 +275,10 @@ void TestScreenCapture::cleanup()
         m_picker.waitForFinished(patienceMs);
     }
     ungrab();
+    if (m_twoScreens) {
+        useTwoScreens(false);
+        m_twoScreens = false;
+    }
 }
 
 void TestScreenCapture::startPicker(const QStringList &arguments, const QStringList &environment)
@@ -280,27 +326,26 @@ void TestScreenCapture::takesTheDraggedRegion_data()
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<QRect>("region");
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<bool>("clickFirst");
-    QTest::addColumn<bool>("sound");
-    QTest::addColumn<bool>("screenChanges");
+    QTest::addColumn<int>("setup");
 
     const QRect region(100, 100, 200, 150);
-    QTest::newRow("drag") << QPoint(100, 100) << QPoint(300, 250) << region << QString() << false << false << false;
-    QTest::newRow("drag up and to the left")
-        << QPoint(300, 250) << QPoint(100, 100) << region << QString() << false << false << false;
+    const QPoint from(100, 100);
+    const QPoint to(300, 250);
+    QTest::newRow("drag") << from << to << region << QString() << 0;
+    QTest::newRow("drag up and to the left") << to << from << region << QString() << 0;
     QTest::newRow("drag into the corner takes the last row and column")
-        << QPoint(1100, 900) << QPoint(1279, 1023) << QRect(1100, 900, 180, 124) << QString() << false << false
-        << false;
-    QTest::newRow("a click before the drag is not a region")
-        << QPoint(100, 100) << QPoint(300, 250) << region << QString() << true << false << false;
-    QTest::newRow("with the capture sound and no audio device")
-        << QPoint(100, 100) << QPoint(300, 250) << region << QString() << false << true << false;
-    QTest::newRow("the screen changes while picking")
-        << QPoint(100, 100) << QPoint(300, 250) << region << QString() << false << false << true;
-    QTest::newRow("scale 2: physical pixels")
-        << QPoint(100, 100) << QPoint(300, 250) << region << QStringLiteral("2") << false << false << false;
-    QTest::newRow("scale 1.5: physical pixels")
-        << QPoint(100, 100) << QPoint(300, 250) << region << QStringLiteral("1.5") << false << false << false;
+        << QPoint(1100, 900) << QPoint(1279, 1023) << QRect(1100, 900, 180, 124) << QString() << 0;
+    QTest::newRow("a click before the drag is not a region") << from << to << region << QString() << int(clickFirst);
+    QTest::newRow("with the capture sound and no audio device") << from << to << region << QString() << int(withSound);
+    QTest::newRow("the screen changes while picking") << from << to << region << QString() << int(screenChanges);
+    QTest::newRow("scale 2: physical pixels") << from << to << region << QStringLiteral("2") << 0;
+    QTest::newRow("scale 1.5: physical pixels") << from << to << region << QStringLiteral("1.5") << 0;
+    QTest::newRow("two screens: a region on the second")
+        << QPoint(700, 100) << QPoint(900, 250) << QRect(700, 100, 200, 150) << QString() << int(twoScreens);
+    QTest::newRow("two screens: a drag across stays on its first screen")
+        << QPoint(700, 100) << QPoint(500, 250) << QRect(640, 100, 60, 150) << QString() << int(twoScreens);
+    QTest::newRow("two screens at scale 2")
+        << QPoint(700, 100) << QPoint(900, 250) << QRect(700, 100, 200, 150) << QStringLiteral("2") << int(twoScreens);
 }
 
 void TestScreenCapture::takesTheDraggedRegion()
@@ -309,13 +354,15 @@ void TestScreenCapture::takesTheDraggedRegion()
     QFETCH(QPoint, to);
     QFETCH(QRect, region);
     QFETCH(QString, scale);
-    QFETCH(bool, clickFirst);
-    QFETCH(bool, sound);
-    QFETCH(bool, screenChanges);
+    QFETCH(int, setup);
 
+    if (setup & twoScreens) {
+        m_twoScreens = true;
+        QVERIFY(useTwoScreens(true));
+    }
     const QImage expected = m_window->image().copy(region);
     QStringList arguments{QStringLiteral("-i")};
-    if (!sound)
+    if (!(setup & withSound))
         arguments << QStringLiteral("-x");
     arguments << outputPath();
     QStringList environment;
@@ -324,12 +371,12 @@ void TestScreenCapture::takesTheDraggedRegion()
     startPicker(arguments, environment);
     QVERIFY(waitUntilReady());
 
-    if (screenChanges) {
+    if (setup & screenChanges) {
         m_window->setVariant(1);
         m_window->repaint();
         free(xcb_get_input_focus_reply(x11Connection(), xcb_get_input_focus(x11Connection()), nullptr));
     }
-    if (clickFirst) {
+    if (setup & clickFirst) {
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("60"),
                          QStringLiteral("click"), QStringLiteral("1")}));
     }
