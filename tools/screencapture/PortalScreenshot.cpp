@@ -19,8 +19,11 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString responseSignal = QStringLiteral("Response");
 
-enum PortalResponse : uint { responseSuccess = 0, responseCancelled = 1, responseOther = 2 };
+// The portal's answers: 0 the picture was taken, 1 the user dismissed the
+// dialog, 2 the request ended otherwise (refused, for one).
+constexpr uint responseSuccess = 0;
 
 }
 
@@ -43,15 +46,21 @@ bool PortalScreenshot::start(QString *errorMessage)
         end(ExitStatus::failed, QStringLiteral("The desktop's screenshot portal quit before it answered."));
     });
 
-    // The portal names the request object after our bus name and this token.
-    // Listening there before calling means a quick answer cannot be missed.
+    // Answers are taken from all of the portal's request objects and sorted
+    // by path here: subscribing to one path only once the call has returned
+    // could miss a quick answer. The portal names the request object after
+    // our bus name and the token; older portals choose it themselves and name
+    // it in the call's reply.
     const QString token = QStringLiteral("scrivo%1").arg(QRandomGenerator::global()->generate());
     const QString sender = bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    if (!listenOn(QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token))) {
+    m_requestPath = QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token);
+    if (!bus.connect(portalService, QString(), requestInterface, responseSignal, this,
+                     SLOT(onResponse(uint, QVariantMap, QDBusMessage)))) {
         *errorMessage = QStringLiteral("Could not listen for the screenshot portal's answer: %1")
                             .arg(bus.lastError().message());
         return false;
     }
+    m_listening = true;
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, screenshotInterface,
                                                        QStringLiteral("Screenshot"));
@@ -76,43 +85,32 @@ void PortalScreenshot::onCallReturned(QDBusPendingCallWatcher *watcher)
             QStringLiteral("The desktop's screenshot portal is not available: %1").arg(reply.error().message()));
         return;
     }
-    // Older portals choose the request object themselves.
-    const QString requestPath = reply.value().path();
-    if (requestPath != m_requestPath) {
-        stopListening();
-        if (!listenOn(requestPath)) {
-            end(ExitStatus::failed, QStringLiteral("Could not listen for the screenshot portal's answer: %1")
-                                        .arg(QDBusConnection::sessionBus().lastError().message()));
-        }
-    }
-}
-
-bool PortalScreenshot::listenOn(const QString &requestPath)
-{
-    if (!QDBusConnection::sessionBus().connect(portalService, requestPath, requestInterface,
-                                               QStringLiteral("Response"), this,
-                                               SLOT(onResponse(uint, QVariantMap))))
-        return false;
-    m_requestPath = requestPath;
-    return true;
-}
-
-void PortalScreenshot::stopListening()
-{
-    if (m_requestPath.isEmpty())
+    m_requestPath = reply.value().path();
+    m_callReturned = true;
+    const auto early = m_earlyAnswers.constFind(m_requestPath);
+    if (early != m_earlyAnswers.constEnd()) {
+        const auto [response, results] = *early;
+        m_earlyAnswers.clear();
+        handleAnswer(response, results);
         return;
-    QDBusConnection::sessionBus().disconnect(portalService, m_requestPath, requestInterface,
-                                             QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
+    }
+    m_earlyAnswers.clear();
 }
 
-void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
+void PortalScreenshot::onResponse(uint response, const QVariantMap &results, const QDBusMessage &message)
 {
     if (m_ended)
         return;
+    if (message.path() == m_requestPath)
+        handleAnswer(response, results);
+    else if (!m_callReturned)
+        m_earlyAnswers.insert(message.path(), {response, results});
+}
+
+void PortalScreenshot::handleAnswer(uint response, const QVariantMap &results)
+{
     if (response != responseSuccess) {
-        // responseCancelled: the user dismissed it; responseOther: refused or
-        // ended otherwise. Either way no picture, like backing out.
+        // No picture, as when the user backs out of the X11 picker.
         end(ExitStatus::cancelled);
         return;
     }
@@ -130,6 +128,15 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
         return;
     }
     end(ExitStatus::taken);
+}
+
+void PortalScreenshot::stopListening()
+{
+    if (!m_listening)
+        return;
+    QDBusConnection::sessionBus().disconnect(portalService, QString(), requestInterface, responseSignal, this,
+                                             SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    m_listening = false;
 }
 
 void PortalScreenshot::end(int exitStatus, const QString &errorMessage)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <utility>
+
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
@@ -25,16 +29,21 @@ signals:
     void finished(int exitStatus, const QString &errorMessage);
 
 private slots:
-    void onResponse(uint response, const QVariantMap &results);
+    void onResponse(uint response, const QVariantMap &results, const QDBusMessage &message);
 
 private:
     void onCallReturned(QDBusPendingCallWatcher *watcher);
-    bool listenOn(const QString &requestPath);
+    void handleAnswer(uint response, const QVariantMap &results);
     void stopListening();
     void end(int exitStatus, const QString &errorMessage = QString());
 
     QString m_outputPath;
+    // Ours: first the path the portal should use, then the one it replied with.
     QString m_requestPath;
+    bool m_callReturned = false;
+    bool m_listening = false;
+    // Answers on other paths before the reply named ours.
+    QHash<QString, std::pair<uint, QVariantMap>> m_earlyAnswers;
     QDBusServiceWatcher *m_portalWatcher = nullptr;
     bool m_ended = false;
 };
