@@ -171,14 +171,32 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// Asked of the server directly: the picker only waits about a second for a
+// held keyboard, so this must notice its window quickly.
 bool pickerWindowShown()
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QStringLiteral("^Scrivo region picker$")});
-    search.waitForFinished(patienceMs);
-    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+    xcb_connection_t *c = x11Connection();
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, rootWindow()), nullptr);
+    if (!tree)
+        return false;
+    bool shown = false;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable)
+            continue;
+        xcb_get_property_reply_t *name = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        shown = name
+            && QByteArray(static_cast<const char *>(xcb_get_property_value(name)), xcb_get_property_value_length(name))
+                == "Scrivo region picker";
+        free(name);
+    }
+    free(tree);
+    return shown;
 }
 
 QStringList dragScript(const QPoint &from, const QPoint &to)
@@ -454,8 +472,14 @@ void TestScreenCapture::waitsForInputHeldByAnotherProgram()
     startPicker({QStringLiteral("-i"), QStringLiteral("-x"), outputPath()});
 
     if (letGo) {
-        // As when the keys of the shortcut that started the picker are let go.
-        QTRY_VERIFY_WITH_TIMEOUT(pickerWindowShown(), patienceMs);
+        // As when the keys of the shortcut that started the picker are let go
+        // a moment after it shows: held on past its first tries, let go well
+        // within the second it waits.
+        QDeadlineTimer deadline(patienceMs);
+        while (!pickerWindowShown() && !deadline.hasExpired())
+            QTest::qWait(5);
+        QVERIFY(pickerWindowShown());
+        QTest::qWait(300);
         ungrab();
         QVERIFY(waitUntilReady());
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
