@@ -260,6 +260,8 @@ private:
 void TestScreenCapture::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The cases' coordinates are for the display that scripts/with-display makes.
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 1024));
     m_window = std::make_unique<PatternWindow>(QGuiApplication::primaryScreen()->geometry());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
