@@ -113,10 +113,13 @@ QImage draw(const Rows &rows, const Style &style, int pixelSize, const QString &
     const QFontMetrics metrics(font);
     const int columns = int(rows.first().size());
     const int padding = pixelSize * 3 / 4;
+    QFont headerFont = font;
+    headerFont.setBold(true);
+    const QFontMetrics headerMetrics(headerFont);
     QList<int> widths(columns, 0);
-    for (const QStringList &row : rows) {
+    for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns; ++c)
-            widths[c] = std::max(widths[c], metrics.horizontalAdvance(row[c]));
+            widths[c] = std::max(widths[c], (r == 0 ? headerMetrics : metrics).horizontalAdvance(rows[r][c]));
     }
     const int rowHeight = metrics.height() + padding;
     const int margin = 20;
@@ -139,9 +142,7 @@ QImage draw(const Rows &rows, const Style &style, int pixelSize, const QString &
         if (style.zebra && r % 2 == 1)
             painter.fillRect(QRect(xs.first(), ys[r], xs.last() - xs.first(), rowHeight), band);
         for (int c = 0; c < columns; ++c) {
-            QFont cellFont = font;
-            cellFont.setBold(r == 0);
-            painter.setFont(cellFont);
+            painter.setFont(r == 0 ? headerFont : font);
             painter.setPen(ink);
             painter.drawText(QRect(xs[c] + padding, ys[r], widths[c] + padding, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
                              rows[r][c]);

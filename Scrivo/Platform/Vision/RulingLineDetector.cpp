@@ -69,7 +69,9 @@ RulingLineDetector::Lines RulingLineDetector::detect() const
 QList<RulingLine> RulingLineDetector::findLines(bool horizontal) const
 {
     // Glyph strokes are at most about a text height long; rules are longer.
-    const int brick = std::max(20, m_textHeight * 5 / 2);
+    // Serifs and bold letters can join into a run along the baseline, so a
+    // horizontal rule must be longer still.
+    const int brick = std::max(20, horizontal ? m_textHeight * 4 : m_textHeight * 5 / 2);
     const int maxThickness = std::max(5, m_textHeight / 2);
     const int along = horizontal ? m_width : m_height;
     if (along < brick)

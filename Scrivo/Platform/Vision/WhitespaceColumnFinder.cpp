@@ -7,7 +7,7 @@ QList<QRect> WhitespaceColumnFinder::phrases(const QList<QRect> &line, int wordH
 {
     // A word space is about a third of the text height; a column gap is
     // rarely narrower than a full one.
-    const int joinGap = std::max(3, wordHeight * 3 / 4);
+    const int joinGap = std::max(3, wordHeight * 3 / 5);
     QList<QRect> result;
     for (const QRect &box : line) {
         if (!result.isEmpty() && box.left() - result.last().right() - 1 <= joinGap)
