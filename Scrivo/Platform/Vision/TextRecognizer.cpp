@@ -125,10 +125,10 @@ std::optional<ScrivoError> TextRecognizer::start()
     }
 }
 
-TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level)
+TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
 {
     try {
-        return recognizeUnguarded(image, level);
+        return recognizeUnguarded(image, level, segmentation);
     } catch (const std::bad_alloc &) {
         if (m_api)
             m_api->Clear();
@@ -154,7 +154,7 @@ TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level leve
     }
 }
 
-TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, Level level)
+TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation)
 {
     Result result;
     result.imageSize = image.size();
@@ -177,6 +177,17 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
                                                                           : TextImagePreparer::prepareFast(image);
     // The accurate level has already turned light text dark; a second, inverted reading of doubtful lines only costs time.
     m_api->SetVariable("tessedit_do_invert", level == Level::accurate ? "0" : "1");
+    switch (segmentation) {
+    case Segmentation::automatic:
+        m_api->SetPageSegMode(tesseract::PSM_AUTO);
+        break;
+    case Segmentation::sparseText:
+        m_api->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+        break;
+    case Segmentation::singleLine:
+        m_api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        break;
+    }
     m_api->SetImage(prepared.pix.get());
     // Screens are about 96 dpi; the prepared image stands for text printed at the size the engine expects.
     m_api->SetSourceResolution(level == Level::accurate ? 300 : 96);

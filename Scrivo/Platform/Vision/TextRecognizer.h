@@ -89,8 +89,18 @@ public:
     bool isStarted() const { return m_api != nullptr; }
     QStringList languages() const { return m_languages; }
 
+    // How the engine finds text on the page.
+    enum class Segmentation {
+        // Blocks, columns and lines, as on a page.
+        automatic,
+        // As much text as possible in no particular order: table cells.
+        sparseText,
+        // The image is one line of text.
+        singleLine,
+    };
+
     // Never throws: every failure of the engine is the result's error.
-    Result recognize(const QImage &image, Level level);
+    Result recognize(const QImage &image, Level level, Segmentation segmentation = Segmentation::automatic);
 
     // Tests stand in for an engine failure: the hook runs in place of the
     // engine's work at the start of every recognize(); returning an error, or
@@ -99,7 +109,7 @@ public:
     static void setRequestHookForTesting(RequestHook hook);
 
 private:
-    Result recognizeUnguarded(const QImage &image, Level level);
+    Result recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     QStringList m_languages;
