@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,16 +72,20 @@ int main(int argc, char **argv)
         const qint64 ms = timer.elapsed();
         times.append(ms);
 
-        QJsonObject line{{QStringLiteral("file"), file}, {QStringLiteral("ms"), ms}};
+        // Keys in the documented order: file, rows, ms, then error.
+        auto json = [](const QJsonValue &value) {
+            return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        };
         QJsonArray rows;
+        QByteArray line = "{\"file\":" + json(file) + ",\"rows\":";
         if (const auto *table = std::get_if<ScrivoTable>(&outcome)) {
             rows = rowsOf(*table);
-            line.insert(QStringLiteral("rows"), rows);
+            line += json(rows) + ",\"ms\":" + QByteArray::number(ms) + "}";
         } else {
-            line.insert(QStringLiteral("rows"), QJsonValue::Null);
-            line.insert(QStringLiteral("error"), std::get<TableCaptureService::CaptureError>(outcome).message());
+            line += "null,\"ms\":" + QByteArray::number(ms) + ",\"error\":"
+                + json(std::get<TableCaptureService::CaptureError>(outcome).message()) + "}";
         }
-        std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+        std::printf("%s\n", line.constData());
         std::fflush(stdout);
 
         QFile expected(folder.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".expected.json")));
