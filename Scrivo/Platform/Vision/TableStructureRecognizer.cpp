@@ -14,6 +14,7 @@
 namespace {
 // The height, in pixels, that the glyph blobs of a value read on its own are scaled to.
 constexpr double kRescueTextHeight = 30.0;
+constexpr qsizetype kMaximumRescues = 64;
 }
 
 int TableStructureRecognizer::backgroundLevel(const QImage &grey)
@@ -83,7 +84,12 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
 
     // Short values that sparse recognition skipped, read one at a time.
     const QRect bounds = erased.rect();
-    for (const QRect &blob : UnreadInkFinder::find(erased, background, readBoxes, textHeight)) {
+    QList<QRect> unread = UnreadInkFinder::find(erased, background, readBoxes, textHeight);
+    // A picture or a textured background can break into many blobs; a table
+    // rarely hides more than a few dozen lone values.
+    if (unread.size() > kMaximumRescues)
+        unread.resize(kMaximumRescues);
+    for (const QRect &blob : unread) {
         const QRect crop = blob.adjusted(-textHeight, -textHeight / 2, textHeight, textHeight / 2) & bounds;
         // Scaled here by the size of the text around it: a lone glyph says
         // little about its own size.
