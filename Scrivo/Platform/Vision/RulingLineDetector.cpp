@@ -102,7 +102,7 @@ QList<RulingLine> RulingLineDetector::findLines(bool horizontal) const
         return a.across < b.across || (a.across == b.across && a.from < b.from);
     });
 
-    // Pieces that lie on the same line (a rule broken by a merged cell, or
+    // Segments that lie on the same line (a rule broken by a merged cell, or
     // anti-aliasing that makes a rule one pixel thicker here and there).
     QList<RulingLine> lines;
     QList<int> firstAcross;

@@ -11,7 +11,7 @@ struct Pix;
 
 // Finds the rules of a table in a grey image with dark ink on a light
 // background: the ink is opened with long thin bricks, so that only runs far
-// longer than any glyph stroke survive, and the pieces are clustered into
+// longer than any glyph stroke survive, and the segments are clustered into
 // lines. Short rules such as link underlines and thick bands such as zebra
 // row shading are left out.
 class RulingLineDetector

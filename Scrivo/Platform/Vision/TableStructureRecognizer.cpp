@@ -94,16 +94,16 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         // Scaled here by the size of the text around it: a lone glyph says
         // little about its own size.
         const double factor = std::clamp(kRescueTextHeight / textHeight, 1.0, 4.0);
-        QImage piece = erased.copy(crop);
-        piece = piece.scaled(qRound(piece.width() * factor), qRound(piece.height() * factor), Qt::IgnoreAspectRatio,
+        QImage value = erased.copy(crop);
+        value = value.scaled(qRound(value.width() * factor), qRound(value.height() * factor), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
-        const TextRecognizer::Result pieceRead =
-            engine.recognize(piece, TextRecognizer::Level::fast, TextRecognizer::Segmentation::singleLine);
-        if (pieceRead.error) {
-            result.error = pieceRead.error;
+        const TextRecognizer::Result valueRead =
+            engine.recognize(value, TextRecognizer::Level::fast, TextRecognizer::Segmentation::singleLine);
+        if (valueRead.error) {
+            result.error = valueRead.error;
             return result;
         }
-        const QString text = pieceRead.text().simplified();
+        const QString text = valueRead.text().simplified();
         if (!text.isEmpty()) {
             // The blob was grown to join its glyphs; give back the growth.
             const int grown = std::max(0, textHeight / 6);
