@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Capture/ScrivoError.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// One warm instance of the text recognition engine (Tesseract, LSTM). It is
+// not thread-safe: each queue that recognises text owns one, creates it once
+// and keeps it for the life of the process, so the language data is loaded
+// only once.
+class TextRecognizer
+{
+public:
+    enum class Level {
+        // Prepared image (grey, dark background inverted, text scaled to
+        // about 30 px): best results.
+        accurate,
+        // The image as it is.
+        fast,
+    };
+
+    // The engine's errors: domain errorDomain(), one of these codes. The
+    // numbers are stable; callers decide by them whether a second try may help.
+    enum ErrorCode : int {
+        requestCancelled = 1,
+        invalidFormat = 2,
+        operationFailed = 3,
+        outOfBoundsError = 4,
+        invalidOption = 5,
+        ioError = 6,
+        missingOption = 7,
+        notImplemented = 8,
+        internalError = 9,
+        outOfMemory = 10,
+        unknownError = 11,
+        invalidOperation = 12,
+        invalidImage = 13,
+        invalidArgument = 14,
+        invalidModel = 15,
+        unsupportedRevision = 16,
+        dataUnavailable = 17,
+        unsupportedRequest = 19,
+    };
+    static QString errorDomain() { return QStringLiteral("Scrivo.TextRecognizer"); }
+    static ScrivoError makeError(ErrorCode code, const QString &description);
+
+    struct Word {
+        QString text;
+        // In pixels of the image passed to recognize(), origin top-left.
+        QRectF box;
+        // 0 to 100.
+        float confidence = 0;
+    };
+    struct Line {
+        QString text;
+        QRectF box;
+        float confidence = 0;
+        QList<Word> words;
+        // The box as fractions of the image, origin bottom-left, y upwards.
+        QRectF normalizedBox(const QSize &imageSize) const;
+    };
+    struct Result {
+        QList<Line> lines;
+        QSize imageSize;
+        std::optional<ScrivoError> error;
+        // The lines' texts joined by line feeds.
+        QString text() const;
+    };
+
+    TextRecognizer();
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer &) = delete;
+    TextRecognizer &operator=(const TextRecognizer &) = delete;
+
+    // Loads the engine with its language data unless it is loaded. A failure
+    // (missing language data) says what to install; the next call tries again.
+    std::optional<ScrivoError> start();
+    bool isStarted() const { return m_api != nullptr; }
+    QStringList languages() const { return m_languages; }
+
+    // How the engine finds text on the page.
+    enum class Segmentation {
+        // Blocks, columns and lines, as on a page.
+        automatic,
+        // As much text as possible in no particular order: table cells.
+        sparseText,
+        // The image is one line of text.
+        singleLine,
+    };
+
+    // Never throws: every failure of the engine is the result's error.
+    Result recognize(const QImage &image, Level level, Segmentation segmentation = Segmentation::automatic);
+
+    // Tests stand in for an engine failure: the hook runs in place of the
+    // engine's work at the start of every recognize(); returning an error, or
+    // throwing, fails that request as the engine would.
+    using RequestHook = std::function<std::optional<ScrivoError>(Level level, const QImage &image)>;
+    static void setRequestHookForTesting(RequestHook hook);
+
+private:
+    Result recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation);
+
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    QStringList m_languages;
+};

@@ -1,0 +1,71 @@
+#include "WhitespaceColumnFinder.h"
+
+#include <algorithm>
+#include <vector>
+
+QList<QRect> WhitespaceColumnFinder::phrases(const QList<QRect> &line, int wordHeight)
+{
+    // A word space is about a third of the text height; a column gap is
+    // rarely narrower than a full one.
+    const int joinGap = std::max(3, wordHeight * 3 / 5);
+    QList<QRect> result;
+    for (const QRect &box : line) {
+        if (!result.isEmpty() && box.left() - result.last().right() - 1 <= joinGap)
+            result.last() = result.last().united(box);
+        else
+            result.append(box);
+    }
+    return result;
+}
+
+std::optional<WhitespaceColumnFinder::Columns> WhitespaceColumnFinder::find(const QList<QList<QRect>> &lines,
+                                                                           int wordHeight)
+{
+    QList<QList<QRect>> linePhrases;
+    QList<int> multi;
+    for (int i = 0; i < lines.size(); ++i) {
+        linePhrases.append(phrases(lines[i], wordHeight));
+        if (linePhrases.last().size() >= 2)
+            multi.append(i);
+    }
+    // A table needs two rows that each show at least two columns; lines of
+    // one phrase above or below them are titles and captions.
+    if (multi.size() < 2)
+        return std::nullopt;
+
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int i : multi) {
+        left = std::min(left, linePhrases[i].first().left());
+        right = std::max(right, linePhrases[i].last().right() + 1);
+    }
+    std::vector<int> covered(size_t(right - left), 0);
+    for (int i : multi) {
+        for (const QRect &p : linePhrases[i]) {
+            for (int x = p.left(); x <= p.right(); ++x)
+                ++covered[size_t(x - left)];
+        }
+    }
+
+    // One row in eight may run into a gap (an overlong value) without
+    // closing it.
+    const int tolerated = int(multi.size()) / 8;
+    const int minimumGap = std::max(3, wordHeight / 2);
+    Columns columns;
+    int runStart = -1;
+    for (int x = 0; x < int(covered.size()); ++x) {
+        const bool open = covered[size_t(x)] <= tolerated;
+        if (open && runStart < 0)
+            runStart = x;
+        if (!open && runStart >= 0) {
+            if (runStart > 0 && x - runStart >= minimumGap)
+                columns.separators.append(left + (runStart + x) / 2);
+            runStart = -1;
+        }
+    }
+    if (columns.separators.isEmpty())
+        return std::nullopt;
+    columns.firstLine = multi.first();
+    columns.lastLine = multi.last();
+    return columns;
+}

@@ -1,0 +1,175 @@
+#include "Capture/TableCaptureService.h"
+
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+#include <QPainter>
+
+Q_DECLARE_METATYPE(ScrivoTable)
+
+namespace {
+struct Merge {
+    int row, column, rowSpan, columnSpan;
+};
+struct Style {
+    bool rules = true;
+    bool dark = false;
+};
+
+// A table as a web page or spreadsheet would show it: DejaVu Sans 14 px,
+// cells padded, rules one pixel wide; a merged cell has no border inside.
+QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge> &merges = {})
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    auto mergeAt = [&](int r, int c) -> std::optional<Merge> {
+        for (const Merge &m : merges) {
+            if (r >= m.row && r < m.row + m.rowSpan && c >= m.column && c < m.column + m.columnSpan)
+                return m;
+        }
+        return std::nullopt;
+    };
+    const int columns = int(rows.first().size());
+    const int padding = style.rules ? 8 : 14;
+    QList<int> widths(columns, 0);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (const auto m = mergeAt(r, c); !m || m->columnSpan == 1)
+                widths[c] = std::max(widths[c], metrics.horizontalAdvance(rows[r][c]));
+        }
+    }
+    // A merged cell's text fits in the columns it spans.
+    for (const Merge &m : merges) {
+        int spanned = (m.columnSpan - 1) * 2 * padding;
+        for (int c = m.column; c < m.column + m.columnSpan; ++c)
+            spanned += widths[c];
+        widths[m.column + m.columnSpan - 1] += std::max(0, metrics.horizontalAdvance(rows[m.row][m.column]) - spanned);
+    }
+    const int rowHeight = metrics.height() + 12;
+    QList<int> xs{20};
+    for (int w : widths)
+        xs.append(xs.last() + w + 2 * padding);
+    QList<int> ys{20};
+    for (int r = 0; r < rows.size(); ++r)
+        ys.append(ys.last() + rowHeight);
+
+    QImage image(xs.last() + 20, ys.last() + 20, QImage::Format_RGB32);
+    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+    QPainter painter(&image);
+    painter.setFont(font);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const Merge m = mergeAt(r, c).value_or(Merge{r, c, 1, 1});
+            if (m.row != r || m.column != c)
+                continue;
+            const QRect cell(QPoint(xs[c], ys[r]), QPoint(xs[c + m.columnSpan], ys[r + m.rowSpan]));
+            painter.setPen(style.dark ? QColor(0xdd, 0xdd, 0xdd) : QColor(0x20, 0x20, 0x20));
+            painter.drawText(cell.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, rows[r][c]);
+            if (style.rules) {
+                painter.setPen(style.dark ? QColor(0x60, 0x60, 0x60) : QColor(0xb0, 0xb0, 0xb0));
+                painter.drawRect(cell);
+            }
+        }
+    }
+    return image;
+}
+
+const QList<QStringList> kCities = {
+    {"City", "Country", "Code"},
+    {"Paris", "France", "33"},
+    {"Berlin", "Germany", "49"},
+    {"Madrid", "Spain", "34"},
+};
+
+ScrivoTable plainCells(const QList<QStringList> &rows)
+{
+    ScrivoTable table;
+    for (const QStringList &row : rows) {
+        QList<ScrivoTableCell> cells;
+        for (const QString &text : row)
+            cells.append({text, 1, 1});
+        table.rows.append(cells);
+    }
+    return table;
+}
+}
+
+// The real engine on tables drawn the way screens show them.
+class TableRecognitionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recognisesDrawnTables_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<ScrivoTable>("expected");   // empty: no table detected
+
+        QTest::newRow("ruled 4x3") << drawTable(kCities, {}) << plainCells(kCities);
+        {
+            QList<QStringList> rows = kCities;
+            rows[2] = QStringList{"Berlin", "Germany and more", ""};
+            ScrivoTable expected = plainCells(kCities);
+            expected.rows[2] = {{"Berlin", 1, 1}, {"Germany and more", 1, 2}};
+            QTest::newRow("ruled, a cell across two columns") << drawTable(rows, {}, {{2, 1, 1, 2}}) << expected;
+        }
+        {
+            QList<QStringList> rows = kCities;
+            rows[1][0] = QStringLiteral("Europe");
+            ScrivoTable expected = plainCells(rows);
+            expected.rows[1][0].rowSpan = 3;
+            expected.rows[2].removeFirst();
+            expected.rows[3].removeFirst();
+            QTest::newRow("ruled, a cell down three rows") << drawTable(rows, {}, {{1, 0, 3, 1}}) << expected;
+        }
+        QTest::newRow("unruled, aligned columns") << drawTable(kCities, {false, false}) << plainCells(kCities);
+        QTest::newRow("dark theme") << drawTable(kCities, {true, true}) << plainCells(kCities);
+        {
+            QImage prose(520, 110, QImage::Format_RGB32);
+            prose.fill(Qt::white);
+            QPainter painter(&prose);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(14);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(10, 10, 500, 90), Qt::TextWordWrap,
+                             QStringLiteral("The quick brown fox jumps over the lazy dog. It was a bright cold day "
+                                            "in April, and the clocks were striking thirteen."));
+            painter.end();
+            QTest::newRow("prose is no table") << prose << ScrivoTable{};
+        }
+        {
+            QImage blank(300, 200, QImage::Format_RGB32);
+            blank.fill(Qt::white);
+            QTest::newRow("blank") << blank << ScrivoTable{};
+        }
+    }
+
+    void recognisesDrawnTables()
+    {
+        QFETCH(QImage, image);
+        QFETCH(ScrivoTable, expected);
+
+        std::optional<TableCaptureService::Outcome> outcome;
+        TableCaptureService::shared().captureTable(image, [&](const TableCaptureService::Outcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        if (expected.rows.isEmpty()) {
+            QVERIFY(std::holds_alternative<TableCaptureError>(*outcome));
+            QCOMPARE(std::get<TableCaptureError>(*outcome).errorCase(), TableCaptureError::noTableDetected);
+            return;
+        }
+        if (const auto *error = std::get_if<TableCaptureError>(&*outcome))
+            QFAIL(qPrintable(error->message()));
+        const ScrivoTable &table = std::get<ScrivoTable>(*outcome);
+        if (!(table == expected)) {
+            qWarning().noquote() << "got" << QString::fromUtf8(table.encode());
+            qWarning().noquote() << "expected" << QString::fromUtf8(expected.encode());
+        }
+        QCOMPARE(table, expected);
+    }
+};
+
+SCRIVO_TEST_MAIN(TableRecognitionTest)
+#include "tst_tablerecognition.moc"

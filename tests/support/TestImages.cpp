@@ -1,0 +1,86 @@
+#include "TestImages.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
+#include <ZXing/MultiFormatWriter.h>
+
+namespace TestImages {
+
+QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *wordBoxes)
+{
+    QFont font(style.family);
+    font.setPixelSize(style.pixelSize);
+    const QFontMetricsF metrics(font);
+    const qreal margin = 10;
+    const qreal lineHeight = std::ceil(metrics.lineSpacing());
+    qreal width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const QSize logical(int(std::ceil(width + 2 * margin)), int(std::ceil(lines.size() * lineHeight + 2 * margin)));
+
+    QImage image(logical * style.scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(style.scale);
+    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QPointF baseline(margin, margin + i * lineHeight + metrics.ascent());
+        painter.drawText(baseline, lines.at(i));
+        if (!wordBoxes)
+            continue;
+        qsizetype start = 0;
+        const QString &line = lines.at(i);
+        while (start < line.size()) {
+            while (start < line.size() && line.at(start).isSpace())
+                ++start;
+            qsizetype end = start;
+            while (end < line.size() && !line.at(end).isSpace())
+                ++end;
+            if (end > start) {
+                const qreal x = baseline.x() + metrics.horizontalAdvance(line.left(start));
+                const QRectF ink = metrics.tightBoundingRect(line.mid(start, end - start));
+                const QRectF box(x + ink.x(), baseline.y() + ink.y(), ink.width(), ink.height());
+                wordBoxes->append(QRectF(box.topLeft() * style.scale, box.size() * style.scale).toAlignedRect());
+            }
+            start = end;
+        }
+    }
+    painter.end();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+QImage qrCode(const QString &payload, int moduleSize)
+{
+    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+    writer.setMargin(0);
+    writer.setEncoding(ZXing::CharacterSet::UTF8);
+    const ZXing::BitMatrix matrix = writer.encode(payload.toStdWString(), 0, 0);
+    const int quiet = 4;
+    const int side = (matrix.width() + 2 * quiet) * moduleSize;
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < matrix.height(); ++y) {
+        for (int x = 0; x < matrix.width(); ++x) {
+            if (matrix.get(x, y))
+                painter.fillRect((x + quiet) * moduleSize, (y + quiet) * moduleSize, moduleSize, moduleSize, Qt::black);
+        }
+    }
+    painter.end();
+    return image;
+}
+
+QImage blank(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+}
