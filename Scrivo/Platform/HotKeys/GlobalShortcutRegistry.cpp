@@ -94,14 +94,17 @@ void GlobalShortcutRegistry::onKeyDown(const HotKeyName &name, QObject *context,
     Q_ASSERT(context && action);
     Entry &entry = use(name);
     entry.handlers.append(Handler{context, std::move(action)});
-    connect(context, &QObject::destroyed, this, [this](QObject *gone) { dropHandlersOf(gone); },
-            Qt::UniqueConnection);
+    if (!m_watchedContexts.contains(context)) {
+        m_watchedContexts.insert(context);
+        connect(context, &QObject::destroyed, this, [this](QObject *gone) { dropHandlersOf(gone); });
+    }
     ensureGrabber();
     syncGrabs();
 }
 
 void GlobalShortcutRegistry::dropHandlersOf(QObject *context)
 {
+    m_watchedContexts.remove(context);
     for (Entry &entry : m_entries) {
         entry.handlers.removeIf([context](const Handler &handler) {
             return handler.context.isNull() || handler.context.data() == context;
@@ -122,7 +125,10 @@ void GlobalShortcutRegistry::ensureGrabber()
     }
     m_grabber->setSuspended(isSuspended());
     connect(m_grabber.get(), &X11HotKeyGrabber::activated, this, &GlobalShortcutRegistry::dispatch);
-    connect(m_grabber.get(), &X11HotKeyGrabber::grabsRenewed, this, &GlobalShortcutRegistry::syncGrabs);
+    connect(m_grabber.get(), &X11HotKeyGrabber::grabsRenewed, this, [this] {
+        syncGrabs();
+        emit registrationsRenewed();
+    });
 }
 
 void GlobalShortcutRegistry::syncGrabs()

@@ -81,6 +81,8 @@ signals:
     void shortcutChanged(const QString &rawValue);
     // Whether the name's shortcut works changed.
     void statusChanged(const QString &rawValue);
+    // The keymap changed and the shortcuts were registered again.
+    void registrationsRenewed();
 
 private:
     struct Handler
@@ -107,6 +109,7 @@ private:
 
     UserDefaults &m_defaults;
     QHash<QString, Entry> m_entries;
+    QSet<QObject *> m_watchedContexts;
     // Which names a grabbed shortcut stands for.
     QHash<KeyboardShortcut, QStringList> m_namesByShortcut;
     std::unique_ptr<X11HotKeyGrabber> m_grabber;
