@@ -15,6 +15,10 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+// xkb.h names a struct member "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <memory>
@@ -233,9 +237,26 @@ private slots:
         QCOMPARE(m_actions, 2);
     }
 
+    void holdingKeyGivesOneAction_data()
+    {
+        QTest::addColumn<bool>("detectable");
+        QTest::newRow("repeats reported as presses") << true;
+        QTest::newRow("repeats reported as release and press") << false;
+    }
+
     void holdingKeyGivesOneAction()
     {
+        QFETCH(bool, detectable);
         m_registry->onKeyDown(ShortcutName::captureSC(), m_context.get(), [this] { ++m_actions; });
+        if (!detectable) {
+            // Some servers, and any client sharing Qt's connection, may turn this off.
+            const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+            xcb_xkb_per_client_flags_reply_t *reply = xcb_xkb_per_client_flags_reply(
+                qtConnection(), xcb_xkb_per_client_flags(qtConnection(), XCB_XKB_ID_USE_CORE_KBD, flag, 0, 0, 0, 0),
+                nullptr);
+            QVERIFY(reply && !(reply->value & flag));
+            std::free(reply);
+        }
         QCOMPARE(m_registry->status(ShortcutName::captureSC()), GlobalShortcutRegistry::Status::Active);
         RawKeyPressCounter raw(kKeycode2);
 
@@ -264,7 +285,12 @@ private slots:
         QVERIFY(statusChanged.contains({ShortcutName::captureSC().rawValue()}));
         QVERIFY(m_registry->statusMessage(ShortcutName::captureSC()).contains("Shift+Super+2"));
 
-        // Nothing of the refused shortcut stays grabbed.
+        // Nothing of the refused shortcut stays grabbed: the variants that
+        // were free are free again for others, and pressing does nothing here.
+        QVERIFY(other.grab(kKeycode2, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4));
+        QVERIFY(other.grab(kKeycode2, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4 | XCB_MOD_MASK_2));
+        other.ungrabAll();
+        QVERIFY(other.grab(kKeycode2, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4 | XCB_MOD_MASK_LOCK));
         PRESS("shift+super+2");
         SETTLE();
         QCOMPARE(m_actions, 0);

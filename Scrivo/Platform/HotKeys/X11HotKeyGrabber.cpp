@@ -65,7 +65,7 @@ X11HotKeyGrabber::X11HotKeyGrabber(xcb_connection_t *connection)
     for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it))
         m_roots << it.data->root;
 
-    enableDetectableAutoRepeat();
+    initializeXkb();
     selectKeymapEvents();
     readModifierMasks();
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -80,21 +80,21 @@ X11HotKeyGrabber::~X11HotKeyGrabber()
     }
 }
 
-void X11HotKeyGrabber::enableDetectableAutoRepeat()
+void X11HotKeyGrabber::initializeXkb()
 {
     const xcb_query_extension_reply_t *xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
     if (!xkb || !xkb->present)
         return;
     m_xkbEventBase = xkb->first_event;
     // With detectable auto-repeat a held key sends presses without releases
-    // in between; otherwise repeats are told apart by their time stamps.
+    // in between. The flag belongs to the whole connection, which Qt shares,
+    // so repeats are also recognised without it.
     const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     xcb_xkb_per_client_flags_reply_t *reply = xcb_xkb_per_client_flags_reply(
         m_connection, xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
-    if (reply) {
-        m_detectableAutoRepeat = (reply->value & flag) != 0;
-        std::free(reply);
-    }
+    if (!reply || !(reply->value & flag))
+        qCInfo(lcHotKeys, "The X server does not report auto-repeat as such; repeats are told by their time stamps.");
+    std::free(reply);
 }
 
 void X11HotKeyGrabber::selectKeymapEvents()
@@ -331,8 +331,12 @@ bool X11HotKeyGrabber::handleKeyPress(const void *message)
     if (found == m_byCombo.constEnd())
         return false;
 
+    // A repeat is a press while the key is still down or, where the server
+    // cannot report repeats as such (or another client switched that off for
+    // this connection), a press with the time stamp of the release before it.
+    const auto lastRelease = m_lastReleaseTime.constFind(event->detail);
     const bool repeat = m_down.contains(event->detail)
-        || (!m_detectableAutoRepeat && m_lastReleaseTime.value(event->detail, 0) == event->time && event->time != 0);
+        || (lastRelease != m_lastReleaseTime.constEnd() && lastRelease.value() == event->time);
     m_down.insert(event->detail);
     if (!repeat)
         emit activated(found.value());

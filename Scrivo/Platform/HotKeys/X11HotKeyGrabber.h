@@ -60,7 +60,7 @@ private:
     };
 
     explicit X11HotKeyGrabber(xcb_connection_t *connection);
-    void enableDetectableAutoRepeat();
+    void initializeXkb();
     void selectKeymapEvents();
     void readModifierMasks();
     Outcome grab(const KeyboardShortcut &shortcut);
@@ -78,7 +78,6 @@ private:
     uint8_t m_minKeycode = 8;
     uint8_t m_maxKeycode = 255;
     int m_xkbEventBase = -1;
-    bool m_detectableAutoRepeat = false;
 
     uint16_t m_altMask = 0;
     uint16_t m_superMask = 0;
@@ -92,7 +91,7 @@ private:
     QHash<quint32, KeyboardShortcut> m_byCombo;
     // Keys whose press was taken and whose release has not come yet.
     QSet<uint8_t> m_down;
-    // Without detectable auto-repeat a repeat is a release and a press with
-    // the same time stamp.
+    // Without detectable auto-repeat a repeat comes as a release and a press
+    // with the same time stamp.
     QHash<uint8_t, uint32_t> m_lastReleaseTime;
 };
