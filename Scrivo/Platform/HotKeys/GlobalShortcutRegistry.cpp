@@ -91,7 +91,12 @@ bool GlobalShortcutRegistry::setShortcut(const std::optional<KeyboardShortcut> &
 
 void GlobalShortcutRegistry::onKeyDown(const HotKeyName &name, QObject *context, std::function<void()> action)
 {
-    Q_ASSERT(context && action);
+    if (!context || !action) {
+        qCWarning(lcHotKeys, "A key-down handler for \"%s\" without %s was ignored.", qPrintable(name.rawValue()),
+                  context ? "an action" : "a context");
+        return;
+    }
+    Q_ASSERT(context->thread() == thread()); // handlers run on the main thread
     Entry &entry = use(name);
     entry.handlers.append(Handler{context, std::move(action)});
     if (!m_watchedContexts.contains(context)) {

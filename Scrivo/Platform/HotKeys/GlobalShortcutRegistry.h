@@ -60,7 +60,9 @@ public:
     bool resetToDefault(const HotKeyName &name) { return setShortcut(name.defaultShortcut(), name); }
 
     // Calls `action` on the main thread each time the name's shortcut is
-    // pressed, also after the shortcut changes, until `context` is destroyed.
+    // pressed, also after the shortcut changes, until `context` (an object of
+    // the main thread) is destroyed. The call is queued, so the action runs
+    // after the key event has been handled.
     void onKeyDown(const HotKeyName &name, QObject *context, std::function<void()> action);
 
     Status status(const HotKeyName &name);
