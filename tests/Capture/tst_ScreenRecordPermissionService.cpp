@@ -1,4 +1,5 @@
 // Screen access is requested from the system at most once per installation.
+// SCRIVO_TEST_NEEDS_DISPLAY: the real X11 backend is asked too.
 
 #include "TestEnvironment.h"
 
@@ -90,6 +91,26 @@ private slots:
         UserDefaults::standard().reload();
         QCOMPARE(UserDefaults::standard().contains(flagKey), flagAfter >= 0);
         QVERIFY(!ScreenRecordPermissionService::shared().isRequestInFlight());
+    }
+
+    // The real backend: the private X display can be read; a display that
+    // cannot be reached cannot.
+    void realSession()
+    {
+        QList<Result> results;
+        auto record = [&](Result r) { results.append(r); };
+        ScreenRecordPermissionService::shared().requestAccess(record);
+        QCOMPARE(results, QList<Result>{Result::granted});
+        QVERIFY(!UserDefaults::standard().contains(flagKey));
+
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":4095");
+        const bool unreachable = ScreenRecordPermissionService::preflight();
+        ScreenRecordPermissionService::shared().requestAccess(record);
+        qputenv("DISPLAY", display);
+        QVERIFY(!unreachable);
+        QCOMPARE(results, (QList<Result>{Result::granted, Result::systemPromptPresented}));
+        QVERIFY(ScreenRecordPermissionService::preflight());
     }
 
     void removingTheFlagAsksAgain()
