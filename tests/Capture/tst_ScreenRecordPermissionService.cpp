@@ -15,6 +15,10 @@ namespace {
 // Stands in for a session's answers: the first call is the preflight, the
 // second (if any) the request.
 struct SessionAnswers {
+    explicit SessionAnswers(QList<bool> preflightThenRequest)
+        : answers(std::move(preflightThenRequest))
+    {
+    }
     QList<bool> answers;
     int calls = 0;
     std::function<void()> duringRequest;
@@ -74,7 +78,7 @@ private slots:
         QFETCH(int, flagAfter);
         if (flagBefore >= 0)
             UserDefaults::standard().setBool(flagKey, flagBefore == 1);
-        SessionAnswers session{{preflight, requestGrants}};
+        SessionAnswers session({preflight, requestGrants});
         session.install();
 
         QList<Result> results;
@@ -115,7 +119,7 @@ private slots:
 
     void removingTheFlagAsksAgain()
     {
-        SessionAnswers session{{false, false}};
+        SessionAnswers session({false, false});
         session.install();
         QList<Result> results;
         auto record = [&](Result r) { results.append(r); };
@@ -130,7 +134,7 @@ private slots:
     // gets the same answer, after the request's own caller.
     void callerDuringARequestIsQueued()
     {
-        SessionAnswers session{{false, true}};
+        SessionAnswers session({false, true});
         QList<QString> order;
         session.duringRequest = [&] {
             // Only a caller that finds no flag reaches the queue.
