@@ -113,7 +113,7 @@ std::optional<ScrivoError> TextRecognizer::start()
         api->SetPageSegMode(tesseract::PSM_AUTO);
         m_api = std::move(api);
         m_languages = languages;
-        qCInfo(lcTextRecognition, "Text recognition engine started with %s", languageBytes.constData());
+        qCDebug(lcTextRecognition, "Text recognition engine started with %s", languageBytes.constData());
         return std::nullopt;
     } catch (const std::bad_alloc &) {
         return makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory while starting. Close other programs and try again."));
