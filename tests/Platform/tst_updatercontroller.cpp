@@ -326,6 +326,11 @@ private slots:
         QVERIFY(*updater.nextAutomaticCheckDate() >= before.addSecs(60));
         QVERIFY(*updater.nextAutomaticCheckDate() <= after.addSecs(60));
         QCOMPARE(server().totalRequests(), 0);
+
+        // A build without a feed never looks by itself.
+        UpdaterController feedless(configuration(QUrl()));
+        QVERIFY(feedless.automaticallyChecksForUpdates());
+        QCOMPARE(feedless.nextAutomaticCheckDate(), std::nullopt);
     }
 
     void cancellingAHangingCheckShowsNothingMore()

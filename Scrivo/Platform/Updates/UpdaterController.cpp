@@ -59,7 +59,8 @@ UpdaterController::~UpdaterController()
 void UpdaterController::setAutomaticallyChecksForUpdates(bool enabled)
 {
     m_automaticChecks = enabled;
-    if (!enabled) {
+    // Without a feed there is nothing to look at; only the user's own check says so.
+    if (!enabled || m_configuration.feedURL.isEmpty()) {
         m_automaticCheckTimer.stop();
         m_nextAutomaticCheck.reset();
         return;

@@ -50,7 +50,8 @@ public:
     // A check the user asked for: its progress and outcome are always shown.
     void checkForUpdates();
 
-    // When the next automatic check is due; none while automatic checks are off.
+    // When the next automatic check is due; none while automatic checks are off
+    // or the build names no feed.
     std::optional<QDateTime> nextAutomaticCheckDate() const { return m_nextAutomaticCheck; }
     bool isChecking() const { return m_reply != nullptr; }
 
