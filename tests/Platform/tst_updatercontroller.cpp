@@ -256,6 +256,9 @@ private slots:
         QVERIFY2(dialog(QStringLiteral("updateError"))->informativeText().contains(says),
                  qPrintable(dialog(QStringLiteral("updateError"))->informativeText()));
         QCOMPARE(server().requestCount(QStringLiteral("/feed.json")), 0);
+        // Only the redirecting address itself was asked.
+        QCOMPARE(server().totalRequests(), server().requestCount(QStringLiteral("/away")));
+        QCOMPARE(server().requestCount(QStringLiteral("/away")), feed.endsWith(QLatin1String("/away")) ? 1 : 0);
         QVERIFY(!lastCheck());
     }
 
