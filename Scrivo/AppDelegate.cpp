@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Process/ChildProcess.h"
+#include "Settings/MainWindowController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,8 +156,8 @@ void AppDelegate::setSettingsWindowFactory(std::function<QWidget *()> factory)
 
 void AppDelegate::showSettingsWindow()
 {
-    if (!windowController && m_settingsWindowFactory) {
-        windowController.reset(m_settingsWindowFactory());
+    if (!windowController) {
+        windowController.reset(m_settingsWindowFactory ? m_settingsWindowFactory() : new MainWindowController(edition));
         // Above ordinary windows, like a floating panel.
         if (windowController)
             windowController->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -164,6 +165,7 @@ void AppDelegate::showSettingsWindow()
     // Not made: nothing is shown, and the next request tries again.
     if (!windowController)
         return;
+    windowController->setWindowState(windowController->windowState() & ~Qt::WindowMinimized);
     windowController->show();
     windowController->raise();
     windowController->activateWindow();

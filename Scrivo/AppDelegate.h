@@ -50,7 +50,8 @@ public:
     void openSettings();
     void presentSettings(DVTabs tab);
     void showSettingsWindow();
-    // How the settings window is made; it is made once and then reused.
+    // How the settings window is made, in place of the MainWindowController;
+    // it is made once and then reused.
     void setSettingsWindowFactory(std::function<QWidget *()> factory);
 
     // Chosen by the build; tests start up either edition.

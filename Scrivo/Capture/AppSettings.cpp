@@ -45,9 +45,9 @@ TableCopyFormat tableCopyFormat()
     return TableCopyFormat::fromRawValue(*stored).value_or(TableCopyFormat::richTable);
 }
 
-void setTableCopyFormat(TableCopyFormat format)
+bool setTableCopyFormat(TableCopyFormat format)
 {
-    UserDefaults::standard().setString(Keys::tableCopyFormat, format.rawValue());
+    return UserDefaults::standard().setString(Keys::tableCopyFormat, format.rawValue());
 }
 
 bool onboardingShown()

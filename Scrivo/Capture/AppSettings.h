@@ -37,7 +37,8 @@ bool playSoundOnCopy();
 bool captureSuccessNotification();
 bool clearHistoryOnQuit();
 TableCopyFormat tableCopyFormat();
-void setTableCopyFormat(TableCopyFormat format);
+// False when the change could not be saved to disk.
+bool setTableCopyFormat(TableCopyFormat format);
 bool openAtLogin();
 bool keepLineBreaks();
 bool openURLFromCopied();

@@ -24,9 +24,10 @@ void SoftwareUpdateService::start()
     m_updaterController = std::move(controller);
 }
 
-void SoftwareUpdateService::setAutomaticUpdateChecks(bool enabled)
+bool SoftwareUpdateService::setAutomaticUpdateChecks(bool enabled)
 {
-    UserDefaults::standard().setBool(AppSettings::Keys::checkForAutomaticUpdates, enabled);
+    const bool saved = UserDefaults::standard().setBool(AppSettings::Keys::checkForAutomaticUpdates, enabled);
     if (m_updaterController)
         m_updaterController->setAutomaticallyChecksForUpdates(enabled);
+    return saved;
 }

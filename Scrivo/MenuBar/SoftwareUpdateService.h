@@ -16,8 +16,9 @@ public:
 
     // Starts the updater, with automatic checks as stored, unless it runs already.
     void start();
-    // Stores the setting and applies it to the updater when one runs.
-    void setAutomaticUpdateChecks(bool enabled);
+    // Stores the setting and applies it to the updater when one runs. False
+    // when the setting could not be saved to disk; it then holds for this run.
+    bool setAutomaticUpdateChecks(bool enabled);
     // The running updater, or null before start().
     UpdaterController *updaterController() const { return m_updaterController.get(); }
 
