@@ -129,7 +129,8 @@ QWidget *GeneralSettingsSwiftUIView::addRow(QFrame *section, const QString &labe
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 10, 6);
-    auto *text = new QLabel(label);
+    // A label with a buddy reads "&" as the mark of its access key.
+    auto *text = new QLabel(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")));
     text->setTextFormat(Qt::PlainText);
     text->setBuddy(control);
     layout->addWidget(text, 1);

@@ -80,7 +80,8 @@ void ShortcutSettingsView::shortcutRow(QVBoxLayout *column, const QString &label
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    auto *text = new QLabel(label);
+    // A label with a buddy reads "&" as the mark of its access key.
+    auto *text = new QLabel(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")));
     text->setTextFormat(Qt::PlainText);
     auto *recorder = new ShortcutRecorder(m_registry, name);
     recorder->setFixedWidth(recorderWidth);

@@ -21,7 +21,8 @@ public:
     ShortcutSettingsView(GlobalShortcutRegistry &registry, const Capabilities &capabilities, QWidget *parent = nullptr);
 
     static constexpr int rowHeight = 39;
-    static constexpr int recorderWidth = 100;
+    // Wide enough for shortcuts spelled out, such as Ctrl+Shift+Backspace.
+    static constexpr int recorderWidth = 160;
 
     // The whole column, unscrolled.
     QSize sizeHint() const override;

@@ -14,10 +14,10 @@
 #include <QIcon>
 #include <QLayout>
 #include <QScreen>
+#include <QPointer>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWindow>
 
 #include <algorithm>
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int iconSize = 24;
-constexpr int resizeAnimationMs = 150;
 
 QSize fittingSizeOf(QWidget *view)
 {
@@ -280,24 +279,8 @@ void ViewController::resizeWindowToFit(QWidget *tabView, QSize initialSize)
     // A screen smaller than the minimum lowers the minimum with it.
     window->setMinimumSize(minimumContentSize.boundedTo(wanted));
 
-    // The frame's top left corner stays: the window grows or shrinks down and to the right.
-    if (m_resizeAnimation)
-        m_resizeAnimation->stop();
-    const bool onScreen = window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
-    if (!onScreen || window->size() == wanted) {
-        window->resize(wanted);
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    animation->setDuration(resizeAnimationMs);
-    animation->setStartValue(window->size());
-    animation->setEndValue(wanted);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<QWidget> target(window);
-    connect(animation, &QVariantAnimation::valueChanged, this, [target](const QVariant &value) {
-        if (target)
-            target->resize(value.toSize());
-    });
-    m_resizeAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    // In one step: resizing an X11 window stepwise makes it flicker. The
+    // frame's top left corner stays, so the window grows or shrinks down and
+    // to the right.
+    window->resize(wanted);
 }

@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QList>
-#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -16,7 +15,6 @@
 class DVAboutTabViewController;
 class DVGeneralTabViewController;
 class DVShortcutTabViewController;
-class QVariantAnimation;
 namespace Ui {
 class MainWindowController;
 }
@@ -92,5 +90,4 @@ private:
     double m_alpha = 0.05;
     DVTabs m_currentTab = DVTabs::General;
     QList<QWidget *> m_stackViewTabs;
-    QPointer<QVariantAnimation> m_resizeAnimation;
 };

@@ -1,0 +1,39 @@
+#include "WindowManager.h"
+
+#include <QtTest>
+
+namespace {
+
+QString rootProperty(const QString &name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+    if (!xprop.waitForFinished(20000) || xprop.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+}
+
+WindowManager::~WindowManager()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool WindowManager::start()
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(10000)) {
+        qWarning("openbox is needed (scripts/install-deps installs it)");
+        return false;
+    }
+    return QTest::qWaitFor(
+        [] { return rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QLatin1String("window id")); },
+        20000);
+}
