@@ -84,8 +84,9 @@ bool GlobalShortcutRegistry::setShortcut(const std::optional<KeyboardShortcut> &
     else
         saved = m_defaults.remove(key);
     entry.warnedUnreadable = false;
-    emit shortcutChanged(name.rawValue());
+    // Grabbed first, so that listeners asking for the status get the new one.
     syncGrabs();
+    emit shortcutChanged(name.rawValue());
     return saved;
 }
 
