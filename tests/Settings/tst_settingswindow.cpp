@@ -135,6 +135,8 @@ private slots:
         QVERIFY(view->generalVC() && !view->shortcutVC() && !view->aboutVC());
         waitUntilFitted(view->generalVC()->settingsView());
         verifyHighlighted(view->generalStackViewTab(), false);
+        // The window manager tells the frame's size after mapping the window.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->frameGeometry().top() < window()->geometry().top(), kTimeout);
         const QPoint topLeft = window()->frameGeometry().topLeft();
         const QSize generalSize = window()->size();
 

@@ -27,6 +27,8 @@ WindowManager::~WindowManager()
 
 bool WindowManager::start()
 {
+    // A window manager that ran before may have left its mark on the root window.
+    const QString before = rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_process.waitForStarted(10000)) {
@@ -34,6 +36,9 @@ bool WindowManager::start()
         return false;
     }
     return QTest::qWaitFor(
-        [] { return rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QLatin1String("window id")); },
+        [&before] {
+            const QString now = rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"));
+            return now.contains(QLatin1String("window id")) && now != before;
+        },
         20000);
 }
