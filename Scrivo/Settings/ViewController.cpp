@@ -243,7 +243,8 @@ void ViewController::embedTabContent(QWidget *tabView)
     QPointer<ViewController> self(this);
     QPointer<QWidget> tab(tabView);
     QTimer::singleShot(0, this, [self, tab, initialSize] {
-        if (self && tab)
+        // A tab switched away from in the meantime no longer decides the size.
+        if (self && tab && tab->parentWidget() == self->tabDetailsContainerView())
             self->resizeWindowToFit(tab, initialSize);
     });
 }

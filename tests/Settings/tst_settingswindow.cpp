@@ -227,6 +227,15 @@ private slots:
         verifyHighlighted(view->generalStackViewTab(), false);
     }
 
+    void opensOnTheTabAskedFor()
+    {
+        m_delegate->presentSettings(DVTabs::About);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible() && window()->windowHandle()->isExposed(), kTimeout);
+        QCOMPARE(content()->currentTab(), DVTabs::About);
+        QVERIFY(content()->aboutVC()->isVisible());
+        verifyHighlighted(content()->aboutStackViewTab(), false);
+    }
+
     void coloursFollowTheAppearanceAtTheNextClickOrShowing()
     {
         openSettings();
