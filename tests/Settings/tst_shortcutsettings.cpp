@@ -271,6 +271,22 @@ private slots:
         QCOMPARE(m_actions.value(QStringLiteral("captureSC")), 1);
     }
 
+    void showsTheModifiersHeldWhileRecording()
+    {
+        showTab();
+        startRecording(ShortcutName::openURL());
+        ShortcutRecorder *shown = recorder(ShortcutName::openURL());
+        QCOMPARE(shown->text(), QStringLiteral("Type shortcut"));
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("super")}));
+        QTRY_COMPARE_WITH_TIMEOUT(shown->text(), QStringLiteral("Ctrl+Super+…"), kTimeout);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("ctrl")}));
+        QTRY_COMPARE_WITH_TIMEOUT(shown->text(), QStringLiteral("Type shortcut"), kTimeout);
+        // Clicking it again cancels.
+        QTest::mouseClick(face(ShortcutName::openURL()), Qt::LeftButton);
+        QVERIFY(!shown->isRecording());
+        QCOMPARE(shown->text(), QStringLiteral("Ctrl+Shift+O"));
+    }
+
     void refusesWhatAnotherProgramHolds()
     {
         OtherClient other;
