@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/HistoryOperations.h"
+#include "MenuBar/HVStatusMenuControllerDelegate.h"
 #include "Settings/DVTabs.h"
 
 #include <QObject>
@@ -11,13 +12,15 @@
 #include <memory>
 #include <optional>
 
+class ClipboardMonitor;
+class HVStatusMenuController;
 class QTimer;
 class QWidget;
 
 // The root of the running application: one per process, alive until it
 // ends. The history members (saveItem, deleteItem, clearHistory, ...) come
 // from HistoryOperations.
-class AppDelegate : public QObject, public HistoryOperations
+class AppDelegate : public QObject, public HistoryOperations, public HVStatusMenuControllerDelegate
 {
     Q_OBJECT
 
@@ -44,12 +47,25 @@ public:
     // A later start of Scrivo asked this one to come forward.
     void anotherInstanceDidStart();
 
+    // The status item, shortcuts and capture flows; made on first use, and
+    // anew by setupStatusBar() at start-up.
+    HVStatusMenuController &statusBarController();
+    void setupStatusBar();
+
     // Opens the settings window on its General tab, on the next turn of the main queue.
-    void openSettings();
+    void openSettings() override;
+    void clearHistory() override { HistoryOperations::clearHistory(); }
     void presentSettings(DVTabs tab);
     void showSettingsWindow();
     // How the settings window is made; it is made once and then reused.
     void setSettingsWindowFactory(std::function<QWidget *()> factory);
+
+    // One poll of the clipboard monitor; the clipboard timer's tick runs it
+    // on a later turn of the main queue.
+    void checkClipboard();
+    void clipboardTimerFired();
+    bool isDuplicateOfLatest(const QString &text);
+    void removeDuplicateItem(const QString &matching);
 
     // The plain text of a table the application has just put on the clipboard.
     std::optional<QString> ignoredClipboardValue;
@@ -66,6 +82,8 @@ signals:
 private:
     void applicationIsQuitting();
 
+    std::unique_ptr<HVStatusMenuController> m_statusBarController;
+    std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;
     std::function<QWidget *()> m_settingsWindowFactory;
     bool m_terminationInProgress = false;
     bool m_terminated = false;
