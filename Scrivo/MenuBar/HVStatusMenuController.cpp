@@ -6,8 +6,10 @@
 #include "Capture/TextRecognitionRecoveryController.h"
 #include "FloatingAlertController.h"
 #include "MenuBar/DVAlertDisplayViewController.h"
+#include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Logging/StandardOutput.h"
 #include "Platform/Pasteboard/Pasteboard.h"
@@ -48,6 +50,12 @@ void HVStatusMenuController::setup()
 
 void HVStatusMenuController::setupStatusItem()
 {
+    GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
+    ShortcutName::migrateCaptureAndTranslateShortcut(registry, UserDefaults::standard());
+    // Every name is in use from the start, so each entry holds its default until the user changes it.
+    for (const HotKeyName &name : ShortcutName::all())
+        registry.shortcut(name);
+
     registerStatusItemImages();
     appStatusItem = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/MenuStatusIcon.png")), this);
     appStatusItem->setToolTip(QStringLiteral("Scrivo"));
@@ -57,6 +65,37 @@ void HVStatusMenuController::setupStatusItem()
             "No system tray is running, so Scrivo shows no icon for now; its keyboard shortcuts work all the same."));
     appStatusItem->show();
     // The icon opens the popover (activated, then toggleStatusMenu) once the popover exists.
+
+    registerShortcuts();
+}
+
+void HVStatusMenuController::registerShortcuts()
+{
+    ShortcutName::Actions actions;
+    actions.captureText = [this] {
+        closePopover();
+        captureText(false);
+    };
+    // Capture Table, Clear History and the popover's shortcut get their
+    // actions with the table capture and the popover.
+    actions.toggleOpenURL = [] { toggleOpenURLSetting(); };
+    actions.captureAndTranslate = [this] {
+        closePopover();
+        captureText(true);
+    };
+    ShortcutName::Availability availability;
+    // Where nothing can translate, Capture & Translate is Capture Text.
+    availability.captureAndTranslate = true;
+    GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
+    ShortcutName::registerHandlers(registry, this, actions, availability);
+
+    // Refused grabs are reported by the registry as they happen.
+    QStringList active;
+    for (const HotKeyName &name : ShortcutName::all()) {
+        if (registry.status(name) == GlobalShortcutRegistry::Status::Active)
+            active.append(name.rawValue() + QLatin1Char(' ') + registry.shortcut(name)->displayText());
+    }
+    qCInfo(lcHotKeys, "Global shortcuts ready: %s", qPrintable(active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", "))));
 }
 
 void HVStatusMenuController::toggleOpenURLSetting()

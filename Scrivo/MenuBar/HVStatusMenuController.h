@@ -47,6 +47,7 @@ public:
     void setup();
     // The one-time shortcut migration, the status item, then the shortcuts.
     void setupStatusItem();
+    void registerShortcuts();
     // The Open URLs shortcut: flips "OpenURLFromCopiedSCKey"; shows nothing.
     static void toggleOpenURLSetting();
 
