@@ -186,6 +186,36 @@ private slots:
         QVERIFY(scrivo->stop());
     }
 
+    // Without a tray host there is no icon, the user is told why, and the shortcuts still work.
+    void worksWithoutATray()
+    {
+        QVERIFY(drawRegion({QStringLiteral("No tray needed")}));
+        // A display of our own, without the tray host of the usual one.
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                             QStringLiteral("tcp")});
+        QVERIFY(xvfb.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine() || xvfb.state() != QProcess::Running, 60000);
+        const QByteArray number = xvfb.readLine().trimmed();
+        QVERIFY(!number.isEmpty());
+        const QByteArray usualDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ':' + number);
+        auto restore = qScopeGuard([&] {
+            qputenv("DISPLAY", usualDisplay);
+            xvfb.terminate();
+            xvfb.waitForFinished(30000);
+        });
+
+        auto scrivo = startScrivo();
+        QVERIFY(scrivo);
+        QVERIFY(scrivo->output().contains(QLatin1String("No system tray is running")));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), captureKeys}));
+        QVERIFY(scrivo->waitForLine(QStringLiteral("Notice: ") + successNotice));
+        QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("No tray needed"));
+        QVERIFY(scrivo->stop());
+    }
+
     void opensWebLinksOfCapturedText()
     {
         settings().setBool(AppSettings::Keys::openURLFromCopied, true);
