@@ -2,12 +2,18 @@
 
 #include "Capture/TextRecognitionRecoveryController.h"
 #include "History/ClipboardMonitor.h"
+#include "MenuBar/AppReviewPromptManager.h"
 #include "MenuBar/HVStatusMenuController.h"
+#include "MenuBar/LaunchAtLoginService.h"
+#include "MenuBar/SoftwareUpdateService.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Process/ChildProcess.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +35,8 @@ AppDelegate::AppDelegate(QString storePath, QObject *parent)
     sharedDelegate = this;
     if (auto *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationIsQuitting);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_applicationMenu = std::make_unique<QMenu>();
 }
 
 AppDelegate::~AppDelegate()
@@ -60,7 +68,12 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     // The start-up sequence, in this order; each step joins with its component:
     // 1. the review prompt's first eligible date,
+    AppReviewPromptManager::shared().registerInitialEligibleDateIfNeeded();
     // 2. in the direct edition, the update service and "Check for Updates…",
+    if (edition == Edition::direct) {
+        SoftwareUpdateService::shared().start();
+        addCheckForUpdatesMenuItem();
+    }
     // 3. the status item with its controller (it finishes on the next turn of the main queue),
     setupStatusBar();
     // The recovery alerts' "Quit Scrivo" ends the application the one way it ends.
@@ -70,6 +83,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->terminate();
     });
     // 4. the launch-at-login migration,
+    LaunchAtLoginService::shared().migrateLegacySettingIfNeeded();
     // 5. onboarding, until the user has completed it,
     // 6. the clipboard timer.
     auto *timer = new QTimer(this);
@@ -150,6 +164,29 @@ void AppDelegate::anotherInstanceDidStart()
 {
     // Once the status item exists, this opens its popover.
     qCInfo(lcApp, "Scrivo was started again; this instance keeps running.");
+}
+
+void AppDelegate::addCheckForUpdatesMenuItem()
+{
+    QMenu *menu = m_applicationMenu.get();
+    if (!menu)
+        return;
+    const QList<QAction *> items = menu->actions();
+    for (const QAction *item : items) {
+        if (item->objectName() == QLatin1String("checkForUpdates"))
+            return;
+    }
+    auto *item = new QAction(tr("Check for Updates…"), menu);
+    item->setObjectName(QStringLiteral("checkForUpdates"));
+    connect(item, &QAction::triggered, this, &AppDelegate::checkForUpdates);
+    // Below the first item (normally About), or first in an empty menu.
+    menu->insertAction(items.value(1, nullptr), item);
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (UpdaterController *updater = SoftwareUpdateService::shared().updaterController())
+        updater->checkForUpdates();
 }
 
 void AppDelegate::openSettings()

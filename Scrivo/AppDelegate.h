@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/HistoryOperations.h"
+#include "MenuBar/Edition.h"
 #include "MenuBar/HVStatusMenuControllerDelegate.h"
 #include "Settings/DVTabs.h"
 
@@ -14,6 +15,7 @@
 
 class ClipboardMonitor;
 class HVStatusMenuController;
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -60,6 +62,16 @@ public:
     // How the settings window is made; it is made once and then reused.
     void setSettingsWindowFactory(std::function<QWidget *()> factory);
 
+    // Chosen by the build; tests start up either edition.
+    Edition edition = buildEdition();
+    // A tray application has no menu bar: the tray icon's menu takes the
+    // place of the application menu. Null without a widget application.
+    QMenu *applicationMenu() const { return m_applicationMenu.get(); }
+    // "Check for Updates…" in the application menu, added once.
+    void addCheckForUpdatesMenuItem();
+    // The user-initiated update check, when the updater runs.
+    void checkForUpdates();
+
     // One poll of the clipboard monitor; the clipboard timer's tick runs it
     // on a later turn of the main queue.
     void checkClipboard();
@@ -82,6 +94,8 @@ signals:
 private:
     void applicationIsQuitting();
 
+    // Before the controller, whose tray icon shows it: it goes last.
+    std::unique_ptr<QMenu> m_applicationMenu;
     std::unique_ptr<HVStatusMenuController> m_statusBarController;
     std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;
     std::function<QWidget *()> m_settingsWindowFactory;

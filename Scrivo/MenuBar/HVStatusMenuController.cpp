@@ -17,6 +17,7 @@
 #include "URL+extension.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -59,6 +60,9 @@ void HVStatusMenuController::setupStatusItem()
     registerStatusItemImages();
     appStatusItem = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/MenuStatusIcon.png")), this);
     appStatusItem->setToolTip(QStringLiteral("Scrivo"));
+    // A tray application has no menu bar; the icon's menu stands in for it.
+    if (AppDelegate *appDelegate = AppDelegate::shared(); appDelegate && appDelegate->applicationMenu())
+        appStatusItem->setContextMenu(appDelegate->applicationMenu());
     // The icon appears by itself once a tray starts; until then the shortcuts are the way in.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         StandardOutput::printLine(QStringLiteral(
