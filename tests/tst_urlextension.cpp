@@ -32,8 +32,10 @@ private slots:
         QTest::newRow("combining mark") << QStringLiteral("https://cafe\u0301.example/x")
                                         << QStringList{QStringLiteral("https://cafe\u0301.example/x")};
         QTest::newRow("letters beyond the basic plane")
-            << QStringLiteral("https://\U0001D400\U0001D401.example") << QStringList{QStringLiteral("https://\U0001D400\U0001D401.example")};
-        QTest::newRow("symbols end the host") << QStringLiteral("https://a.example+b") << QStringList{"https://a.example"};
+            << QStringLiteral("https://\U0001D400\U0001D401.example")
+            << QStringList{QStringLiteral("https://\U0001D400\U0001D401.example")};
+        QTest::newRow("symbols end the host") << QStringLiteral("https://a.example+b")
+                                              << QStringList{"https://a.example"};
     }
 
     void extractsWebLinks()

@@ -5,6 +5,7 @@
 #include "Capture/DVRecognizeText.h"
 #include "Capture/TextRecognitionRecoveryController.h"
 #include "FloatingAlertController.h"
+#include "MenuBar/AppReviewPromptManager.h"
 #include "MenuBar/DVAlertDisplayViewController.h"
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -99,7 +100,8 @@ void HVStatusMenuController::registerShortcuts()
         if (registry.status(name) == GlobalShortcutRegistry::Status::Active)
             active.append(name.rawValue() + QLatin1Char(' ') + registry.shortcut(name)->displayText());
     }
-    qCInfo(lcHotKeys, "Global shortcuts ready: %s", qPrintable(active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", "))));
+    qCInfo(lcHotKeys, "Global shortcuts ready: %s",
+           qPrintable(active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", "))));
 }
 
 void HVStatusMenuController::toggleOpenURLSetting()
@@ -166,7 +168,9 @@ void HVStatusMenuController::handleTextCaptureResult(const std::optional<QString
         return;
     if (!error) {
         // The episode of failures is over, also for an empty result.
-        MainQueue::async([] { TextRecognitionRecoveryController::shared().setHasPresentedRecognitionFailureInCurrentEpisode(false); });
+        MainQueue::async([] {
+            TextRecognitionRecoveryController::shared().setHasPresentedRecognitionFailureInCurrentEpisode(false);
+        });
     }
 
     AppDelegate *appDelegate = AppDelegate::shared();
@@ -195,13 +199,14 @@ void HVStatusMenuController::handleTextCaptureResult(const std::optional<QString
     Pasteboard &pasteboard = Pasteboard::general();
     pasteboard.clearContents();
     const bool copied = pasteboard.setString(captured);
-    if (!copied)
+    if (!copied) {
         StandardOutput::printLine(QStringLiteral("Could not put the captured text on the clipboard; it is in the "
                                                  "history, where it can be copied again."));
-    else if (AppSettings::captureSuccessNotification())
-        showNotice(CopyAlertNotifiaction::captureSuccess, true);
-
-    // The review prompt is offered here once it exists.
+    } else {
+        if (AppSettings::captureSuccessNotification())
+            showNotice(CopyAlertNotifiaction::captureSuccess, true);
+        AppReviewPromptManager::shared().requestReviewIfAppropriate();
+    }
 
     if (AppSettings::openURLFromCopied())
         openDetectedURLs(captured);

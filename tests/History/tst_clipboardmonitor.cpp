@@ -32,7 +32,8 @@ QStringList titlesOf(const QList<SBMItem> &entries)
 ScrivoTable twoByTwo()
 {
     ScrivoTable table;
-    table.rows = {{{QStringLiteral("Name")}, {QStringLiteral("Qty")}}, {{QStringLiteral("Pens")}, {QStringLiteral("4")}}};
+    table.rows = {{{QStringLiteral("Name")}, {QStringLiteral("Qty")}},
+                  {{QStringLiteral("Pens")}, {QStringLiteral("4")}}};
     return table;
 }
 

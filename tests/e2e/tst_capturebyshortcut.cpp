@@ -97,7 +97,8 @@ class CaptureByShortcutTest : public QObject
 
     bool drawRegion(const QStringList &lines)
     {
-        return TestImages::text(lines, {QStringLiteral("DejaVu Sans"), 20, false, 1}).save(file(QStringLiteral("region.png")));
+        return TestImages::text(lines, {QStringLiteral("DejaVu Sans"), 20, false, 1})
+            .save(file(QStringLiteral("region.png")));
     }
 
     bool writeScript(const QString &path, const char *text)
@@ -114,7 +115,8 @@ class CaptureByShortcutTest : public QObject
         QProcessEnvironment added;
         added.insert(QStringLiteral("SCRIVO_SCREENCAPTURE"), file(QStringLiteral("picker")));
         added.insert(QStringLiteral("SCRIVO_E2E_DIR"), m_dir->path());
-        added.insert(QStringLiteral("PATH"), file(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        added.insert(QStringLiteral("PATH"),
+                     file(QStringLiteral("bin")) + QLatin1Char(':') + qEnvironmentVariable("PATH"));
         added.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString());
         auto scrivo = std::make_unique<ScrivoProcess>(added);
         if (!scrivo->start())
@@ -193,8 +195,8 @@ private slots:
         // A display of our own, without the tray host of the usual one.
         QProcess xvfb;
         xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
+                                            QStringLiteral("0"), QStringLiteral("800x600x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(xvfb.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine() || xvfb.state() != QProcess::Running, 60000);
         const QByteArray number = xvfb.readLine().trimmed();
@@ -229,7 +231,8 @@ private slots:
         QVERIFY(drawRegion({QStringLiteral("See https://example.com/start, http://example.org/next")}));
         QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), captureKeys}));
         QVERIFY(scrivo->waitForLine(QStringLiteral("Notice: ") + successNotice, 2));
-        QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("See https://example.com/start, http://example.org/next"));
+        QCOMPARE(DesktopTools::clipboardText(),
+                 QStringLiteral("See https://example.com/start, http://example.org/next"));
         QTRY_COMPARE_WITH_TIMEOUT(openedLinks().size(), 2, 60000);
         // Each link is handed to its own opener, so they may land in either order.
         QStringList opened = openedLinks();

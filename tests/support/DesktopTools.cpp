@@ -43,7 +43,8 @@ bool xdotool(const QStringList &arguments)
 QString clipboardText()
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
     if (!xclip.waitForStarted(10000))
         return QStringLiteral("<xclip did not start>");
     if (!finish(xclip, 30000))
@@ -56,7 +57,8 @@ bool copyReadOnce(const QString &text, int timeoutMilliseconds)
     QProcess xclip;
     // In the foreground, ending after one request for the data (requests for the list of types do not count).
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-loops"), QStringLiteral("1"),
-                                          QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+                                          QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-i")});
     if (!xclip.waitForStarted(10000))
         return false;
     xclip.write(text.toUtf8());
@@ -67,8 +69,9 @@ bool copyReadOnce(const QString &text, int timeoutMilliseconds)
 bool hasVisibleWindow(const QString &title)
 {
     QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                              QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
     if (!process.waitForStarted(10000) || !process.waitForFinished(30000))
         return false;
     return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
