@@ -40,15 +40,16 @@ QString filePath(const QString &name)
         return {};
     const QString soundsFolder = folder + QStringLiteral("/sounds");
     if (!QDir().mkpath(soundsFolder)) {
-        qCWarning(lcSound, "Could not create %s for the application's sounds; they stay silent.", qPrintable(soundsFolder));
+        qCWarning(lcSound, "Could not create %s for the application's sounds; they stay silent.",
+                  qPrintable(soundsFolder));
         return {};
     }
     const QString path = soundsFolder + QLatin1Char('/') + name + QStringLiteral(".wav");
     // Written every run, so that a file left by another version never plays.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcSound, "Could not write the sound %s to %s, so it stays silent: %s", qPrintable(name), qPrintable(path),
-                  qPrintable(file.errorString()));
+        qCWarning(lcSound, "Could not write the sound %s to %s, so it stays silent: %s", qPrintable(name),
+                  qPrintable(path), qPrintable(file.errorString()));
         return {};
     }
     written.insert(name, path);
