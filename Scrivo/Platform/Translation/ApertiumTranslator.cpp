@@ -35,7 +35,7 @@ QString ApertiumTranslator::installAdvice()
     return QCoreApplication::translate("ApertiumTranslator",
                                        "Translation needs Apertium and at least one language pair. Install the package "
                                        "\u201capertium\u201d and a pair such as \u201capertium-eng-spa\u201d "
-                                       "(sudo apt install apertium apertium-eng-spa), then translate again.");
+                                       "(sudo apt install apertium apertium-eng-spa).");
 }
 
 ApertiumTranslator::Result ApertiumTranslator::translate(const QString &text, const TranslationPair &pair,
