@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Settings/TranslationViewController.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
-
-class QWidget;
-#include "Settings/TranslationViewController.h"
 
 namespace Ui {
 class TranslateWindowController;

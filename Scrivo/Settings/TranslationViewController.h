@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Settings/MySwiftUIView.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
-
-#include "Settings/MySwiftUIView.h"
 
 namespace Ui {
 class TranslationViewController;

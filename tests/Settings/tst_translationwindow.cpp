@@ -206,7 +206,8 @@ void tst_TranslationWindow::panelClosesByItselfAndTheButtonOpensItAgain_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Escape") << "escape";
-    QTest::newRow("press outside the panel") << "press";
+    QTest::newRow("press elsewhere in the window") << "press";
+    QTest::newRow("press on the text") << "text";
     QTest::newRow("another application takes the focus") << "focus";
 }
 
@@ -229,6 +230,8 @@ void tst_TranslationWindow::panelClosesByItselfAndTheButtonOpensItAgain()
     } else if (how == QLatin1String("press")) {
         // On the window, away from the text and the button.
         QVERIFY(clickOn(open.window, QPoint(open.window->width() - 10, open.window->height() - 10)));
+    } else if (how == QLatin1String("text")) {
+        QVERIFY(clickOn(open.view->textView()));
     } else {
         other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("scrivo-other-application"),
                                                  QStringLiteral("-geometry"), QStringLiteral("+900+700"), QStringLiteral("other")});

@@ -131,7 +131,7 @@ void TranslationPopover::setText(const QString &text)
         return;
     m_text = text;
     m_detected = LanguageDetector::detect(text);
-    m_translatedKey.clear();
+    cancelTranslation();
     refreshChoices();
     if (m_presented)
         requestTranslation();
@@ -249,23 +249,23 @@ bool TranslationPopover::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize:
             if (isVisible())
                 reposition();
-            break;
+            return false;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::ParentChange:
             updateVisibility();
-            break;
+            return false;
         case QEvent::WindowActivate:
         case QEvent::ZOrderChange:
             // Raising the window must not bury its panel.
             if (isVisible() && watched == m_anchorWindow)
                 raise();
-            break;
+            return false;
         default:
             break;
         }
-        return false;
     }
+    // Seen from the application-wide filter, while presented.
     if (!m_presented || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
@@ -273,7 +273,8 @@ bool TranslationPopover::eventFilter(QObject *watched, QEvent *event)
         const bool inside = widget->window() == this;
         const bool onToggle = m_toggleControl && (widget == m_toggleControl || m_toggleControl->isAncestorOf(widget));
         // A popup (the target list) belongs to the panel.
-        const bool onOwnPopup = widget->window()->parentWidget() && widget->window()->parentWidget()->window() == this;
+        QWidget *opener = widget->window()->parentWidget();
+        const bool onOwnPopup = opener && opener->window() == this;
         if (!inside && !onToggle && !onOwnPopup)
             closeByItself();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
@@ -309,7 +310,7 @@ void TranslationPopover::refreshChoices()
     if (!Capabilities::current().translation) {
         m_sourceLanguage->setText(m_detected == QLocale::AnyLanguage ? tr("Unknown language") : QLocale::languageToString(m_detected));
         m_targetChooser->setEnabled(false);
-        m_translationView->clear();
+        cancelTranslation();
         m_translationView->hide();
         // What this installation can do is probed once per run of the application.
         showMessage(ApertiumTranslator::installAdvice() + QLatin1Char(' ') + tr("Then start Scrivo again."));
@@ -342,7 +343,7 @@ void TranslationPopover::refreshChoices()
     m_translationView->setVisible(!m_choices.isEmpty());
 
     if (m_choices.isEmpty()) {
-        m_translationView->clear();
+        cancelTranslation();
         showMessage(installed.isEmpty()
                         ? ApertiumTranslator::installAdvice()
                         : tr("No installed Apertium language pair translates from %1. Install a pair for it (Debian "
@@ -351,6 +352,17 @@ void TranslationPopover::refreshChoices()
     } else {
         showMessage({});
     }
+}
+
+void TranslationPopover::cancelTranslation()
+{
+    if (m_stopper)
+        m_stopper->stop();
+    m_stopper.reset();
+    ++m_generation;
+    m_translating = false;
+    m_translatedKey.clear();
+    m_translationView->clear();
 }
 
 void TranslationPopover::requestTranslation()

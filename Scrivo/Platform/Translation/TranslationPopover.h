@@ -75,6 +75,7 @@ private:
     void reposition();
     void refreshChoices();
     void requestTranslation();
+    void cancelTranslation();
     void showMessage(const QString &message);
     void finishTranslation(quint64 generation, const QString &translation, const QString &error);
     QPainterPath outline() const;
