@@ -1,10 +1,16 @@
 #include "AppDelegate.h"
 
+#include "MenuBar/AppReviewPromptManager.h"
+#include "MenuBar/LaunchAtLoginService.h"
+#include "MenuBar/SoftwareUpdateService.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Process/ChildProcess.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +31,8 @@ AppDelegate::AppDelegate(QString storePath, QObject *parent)
     sharedDelegate = this;
     if (auto *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationIsQuitting);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_applicationMenu = std::make_unique<QMenu>();
 }
 
 AppDelegate::~AppDelegate()
@@ -42,9 +50,15 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     // The start-up sequence, in this order; each step joins with its component:
     // 1. the review prompt's first eligible date,
+    AppReviewPromptManager::shared().registerInitialEligibleDateIfNeeded();
     // 2. in the direct edition, the update service and "Check for Updates…",
+    if (edition == Edition::direct) {
+        SoftwareUpdateService::shared().start();
+        addCheckForUpdatesMenuItem();
+    }
     // 3. the status item with its controller (it finishes on the next turn of the main queue),
     // 4. the launch-at-login migration,
+    LaunchAtLoginService::shared().migrateLegacySettingIfNeeded();
     // 5. onboarding, until the user has completed it,
     // 6. the clipboard timer (clipboardTimer).
     // The history store is not opened here but at its first use.
@@ -93,6 +107,29 @@ void AppDelegate::anotherInstanceDidStart()
 {
     // Once the status item exists, this opens its popover.
     qCInfo(lcApp, "Scrivo was started again; this instance keeps running.");
+}
+
+void AppDelegate::addCheckForUpdatesMenuItem()
+{
+    QMenu *menu = m_applicationMenu.get();
+    if (!menu)
+        return;
+    const QList<QAction *> items = menu->actions();
+    for (const QAction *item : items) {
+        if (item->objectName() == QLatin1String("checkForUpdates"))
+            return;
+    }
+    auto *item = new QAction(tr("Check for Updates…"), menu);
+    item->setObjectName(QStringLiteral("checkForUpdates"));
+    connect(item, &QAction::triggered, this, &AppDelegate::checkForUpdates);
+    // Below the first item (normally About), or first in an empty menu.
+    menu->insertAction(items.value(1, nullptr), item);
+}
+
+void AppDelegate::checkForUpdates()
+{
+    if (UpdaterController *updater = SoftwareUpdateService::shared().updaterController())
+        updater->checkForUpdates();
 }
 
 void AppDelegate::openSettings()

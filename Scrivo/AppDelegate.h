@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/HistoryOperations.h"
+#include "MenuBar/Edition.h"
 #include "Settings/DVTabs.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class QTimer;
 class QWidget;
 
@@ -51,6 +53,16 @@ public:
     // How the settings window is made; it is made once and then reused.
     void setSettingsWindowFactory(std::function<QWidget *()> factory);
 
+    // Chosen by the build; tests start up either edition.
+    Edition edition = buildEdition();
+    // A tray application has no menu bar: the tray icon's menu takes the
+    // place of the application menu. Null without a widget application.
+    QMenu *applicationMenu() const { return m_applicationMenu.get(); }
+    // "Check for Updates…" in the application menu, added once.
+    void addCheckForUpdatesMenuItem();
+    // The user-initiated update check, when the updater runs.
+    void checkForUpdates();
+
     // The plain text of a table the application has just put on the clipboard.
     std::optional<QString> ignoredClipboardValue;
     // The tab the settings window shows when it appears.
@@ -67,6 +79,7 @@ private:
     void applicationIsQuitting();
 
     std::function<QWidget *()> m_settingsWindowFactory;
+    std::unique_ptr<QMenu> m_applicationMenu;
     bool m_terminationInProgress = false;
     bool m_terminated = false;
 };

@@ -173,7 +173,7 @@ void DVRecognizeText::runStage(RecognitionStage stage, const QImage &image, cons
         // The engine wrapper catches what the engine throws; this is what is left (allocations around it).
         result.lines.clear();
         result.error = TextRecognizer::makeError(TextRecognizer::internalError,
-                                                 QStringLiteral("The text recognition engine failed unexpectedly."));
+                                                 QStringLiteral("The text recognition engine failed unexpectedly. Try again."));
     }
     qCInfo(lcTextRecognition, "Finished %s text recognition", qPrintable(rawValue(stage)));
     VisionWorkLease &lease = *operation->lease;

@@ -70,13 +70,16 @@ private slots:
         QTest::addColumn<bool>("asBool");
         QTest::addColumn<QString>("asString");
         QTest::addColumn<bool>("hasString");
-        QTest::newRow("bool true") << QByteArray(R"({"bool":true})") << true << QString() << false;
-        QTest::newRow("integer 0") << QByteArray(R"({"integer":0})") << false << QStringLiteral("0") << true;
-        QTest::newRow("integer 7") << QByteArray(R"({"integer":7})") << true << QStringLiteral("7") << true;
-        QTest::newRow("string YES") << QByteArray(R"({"string":"YES"})") << true << QStringLiteral("YES") << true;
-        QTest::newRow("string no") << QByteArray(R"({"string":"no"})") << false << QStringLiteral("no") << true;
-        QTest::newRow("unknown type") << QByteArray(R"({"colour":"red"})") << false << QString() << false;
-        QTest::newRow("integer with fraction") << QByteArray(R"({"integer":2.5})") << false << QString() << false;
+        QTest::addColumn<qint64>("asInteger");
+        QTest::newRow("bool true") << QByteArray(R"({"bool":true})") << true << QString() << false << qint64(1);
+        QTest::newRow("integer 0") << QByteArray(R"({"integer":0})") << false << QStringLiteral("0") << true << qint64(0);
+        QTest::newRow("integer 7") << QByteArray(R"({"integer":7})") << true << QStringLiteral("7") << true << qint64(7);
+        QTest::newRow("real -2.7") << QByteArray(R"({"real":-2.7})") << true << QStringLiteral("-2.7") << true << qint64(-2);
+        QTest::newRow("string YES") << QByteArray(R"({"string":"YES"})") << true << QStringLiteral("YES") << true << qint64(0);
+        QTest::newRow("string no") << QByteArray(R"({"string":"no"})") << false << QStringLiteral("no") << true << qint64(0);
+        QTest::newRow("string 12abc") << QByteArray(R"({"string":" 12abc"})") << false << QStringLiteral(" 12abc") << true << qint64(12);
+        QTest::newRow("unknown type") << QByteArray(R"({"colour":"red"})") << false << QString() << false << qint64(0);
+        QTest::newRow("integer with fraction") << QByteArray(R"({"integer":2.5})") << false << QString() << false << qint64(0);
     }
 
     void platformConversions()
@@ -85,9 +88,11 @@ private slots:
         QFETCH(bool, asBool);
         QFETCH(QString, asString);
         QFETCH(bool, hasString);
+        QFETCH(qint64, asInteger);
         writeFile("{\"k\":" + stored + "}");
         UserDefaults defaults(path());
         QCOMPARE(defaults.boolForKey(QStringLiteral("k")), asBool);
+        QCOMPARE(defaults.integerForKey(QStringLiteral("k")), asInteger);
         const auto s = defaults.stringForKey(QStringLiteral("k"));
         QCOMPARE(s.has_value(), hasString);
         if (hasString)

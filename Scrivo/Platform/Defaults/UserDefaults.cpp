@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 
 // On disk every entry is an object naming its type:
 //   "CopyHistoryCountKey": {"integer": 15}
@@ -173,6 +174,35 @@ bool UserDefaults::boolForKey(const QString &key) const
         return ok && n != 0;
     }
     return false;
+}
+
+qint64 UserDefaults::integerForKey(const QString &key) const
+{
+    const Value v = value(key);
+    if (const qint64 *i = std::get_if<qint64>(&v))
+        return *i;
+    if (const bool *b = std::get_if<bool>(&v))
+        return *b ? 1 : 0;
+    if (const double *d = std::get_if<double>(&v)) {
+        if (!std::isfinite(*d))
+            return 0;
+        if (*d >= 9.2e18 || *d <= -9.2e18)
+            return *d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(std::trunc(*d));
+    }
+    if (const QString *s = std::get_if<QString>(&v)) {
+        // Like the platform: optional blanks and sign, then as many digits as there are.
+        const QString t = s->trimmed();
+        qsizetype end = 0;
+        if (end < t.size() && (t[end] == QLatin1Char('+') || t[end] == QLatin1Char('-')))
+            ++end;
+        while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128)
+            ++end;
+        bool ok = false;
+        const qint64 n = t.left(end).toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
 }
 
 std::optional<QString> UserDefaults::stringForKey(const QString &key) const

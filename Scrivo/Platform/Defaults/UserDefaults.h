@@ -30,6 +30,9 @@ public:
     // Reads with the platform's conversions: a number reads as a boolean
     // (non-zero is true), the strings "true"/"YES"/"1" read true; absent reads false.
     bool boolForKey(const QString &key) const;
+    // Reads with the platform's conversions: a real is cut to its integer
+    // part, a boolean reads 0 or 1, a string reads its leading integer; anything else reads 0.
+    qint64 integerForKey(const QString &key) const;
     // The string stored under the key, or the text of a stored number.
     std::optional<QString> stringForKey(const QString &key) const;
 

@@ -66,11 +66,14 @@ namespace ScreenCaptureAccess {
 
 bool preflight()
 {
+    std::function<bool()> answer;
     {
         std::lock_guard lock(overrideMutex);
-        if (overrideAnswer)
-            return overrideAnswer();
+        answer = overrideAnswer;
     }
+    // Called outside the lock: the answer may itself ask again.
+    if (answer)
+        return answer();
     if (isWaylandSession())
         return screenshotPortalPresent();
     return canGrabX11Display();

@@ -29,7 +29,7 @@ QStringList QRCodeDetector::payloads(const QImage &image)
         }
     } catch (const std::exception &e) {
         // A detector failure only means no payloads; text recognition still runs.
-        qCInfo(lcTextRecognition, "QR code detection failed: %s", e.what());
+        qCWarning(lcTextRecognition, "QR code detection failed: %s", e.what());
         return {};
     }
     return texts;

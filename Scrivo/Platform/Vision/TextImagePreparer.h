@@ -15,8 +15,8 @@ struct Pix;
 class TextImagePreparer
 {
 public:
-    // Capitals and ascenders of text 30 px high are about 24 px.
-    static constexpr double targetTextHeight = 24.0;
+    // Capitals and ascenders 20 px high: lines of text about 30 px high.
+    static constexpr double targetTextHeight = 20.0;
     // Bounds that keep a huge region from exhausting memory when scaled up.
     static constexpr qint64 maximumPreparedPixels = 40'000'000;
     static constexpr int maximumPreparedSide = 30'000;

@@ -113,15 +113,15 @@ std::optional<ScrivoError> TextRecognizer::start()
         api->SetPageSegMode(tesseract::PSM_AUTO);
         m_api = std::move(api);
         m_languages = languages;
-        qCInfo(lcTextRecognition, "Text recognition engine started with %s", languageBytes.constData());
+        qCDebug(lcTextRecognition, "Text recognition engine started with %s", languageBytes.constData());
         return std::nullopt;
     } catch (const std::bad_alloc &) {
-        return makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory while starting."));
+        return makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory while starting. Close other programs and try again."));
     } catch (const std::exception &e) {
-        return makeError(internalError, QStringLiteral("The text recognition engine could not start: %1")
+        return makeError(internalError, QStringLiteral("The text recognition engine could not start (%1). Try again.")
                                             .arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        return makeError(internalError, QStringLiteral("The text recognition engine could not start."));
+        return makeError(internalError, QStringLiteral("The text recognition engine could not start. Try again."));
     }
 }
 
@@ -134,14 +134,14 @@ TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level leve
             m_api->Clear();
         Result result;
         result.imageSize = image.size();
-        result.error = makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory."));
+        result.error = makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory. Try a smaller region."));
         return result;
     } catch (const std::exception &e) {
         if (m_api)
             m_api->Clear();
         Result result;
         result.imageSize = image.size();
-        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed: %1")
+        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed (%1). Try again.")
                                                     .arg(QString::fromLocal8Bit(e.what())));
         return result;
     } catch (...) {
@@ -149,7 +149,7 @@ TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level leve
             m_api->Clear();
         Result result;
         result.imageSize = image.size();
-        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed."));
+        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed. Try again."));
         return result;
     }
 }
@@ -193,7 +193,7 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
     m_api->SetSourceResolution(level == Level::accurate ? 300 : 96);
     if (m_api->Recognize(nullptr) != 0) {
         m_api->Clear();
-        result.error = makeError(operationFailed, QStringLiteral("The text recognition engine could not read the image."));
+        result.error = makeError(operationFailed, QStringLiteral("The text recognition engine could not read the image. Try again with a smaller region."));
         return result;
     }
 
