@@ -9,17 +9,21 @@
 #include "MenuBar/DVAlertDisplayViewController.h"
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Capabilities/Capabilities.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Logging/StandardOutput.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Workspace/Workspace.h"
+#include "Settings/TranslateWindowController.h"
+#include "Settings/TranslationService.h"
 #include "URL+extension.h"
 
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -70,6 +74,10 @@ void HVStatusMenuController::setupStatusItem()
             "No system tray is running, so Scrivo shows no icon for now; its keyboard shortcuts work all the same."));
     appStatusItem->show();
     // The icon opens the popover (activated, then toggleStatusMenu) once the popover exists.
+
+    // What this installation can do is probed once, starting the recognition
+    // engine; done here, off the main thread, it is known before the first capture.
+    QThreadPool::globalInstance()->start([] { Capabilities::current(); });
 
     registerShortcuts();
 }
@@ -211,10 +219,18 @@ void HVStatusMenuController::handleTextCaptureResult(const std::optional<QString
     if (AppSettings::openURLFromCopied())
         openDetectedURLs(captured);
 
-    // Capture & Translate hands the text to the translation window here once
-    // that window exists; until then it is Capture Text, as on a system
-    // that cannot translate.
-    Q_UNUSED(translate);
+    // Where nothing can translate, Capture & Translate is Capture Text, without a word.
+    if (translate && Capabilities::current().translation) {
+        TranslationService::shared().translationText = captured;
+        showTranslateWindow();
+    }
+}
+
+void HVStatusMenuController::showTranslateWindow()
+{
+    // A new window for every result; it ends with its window.
+    auto *controller = new TranslateWindowController;
+    controller->showWindow();
 }
 
 QPointer<QTimer> &HVStatusMenuController::progressWorkItem(CaptureKind kind)

@@ -51,8 +51,8 @@ public:
     // The Open URLs shortcut: flips "OpenURLFromCopiedSCKey"; shows nothing.
     static void toggleOpenURLSetting();
 
-    // Starts a text capture unless one runs. With translate the result goes
-    // to translation as well, where this installation can translate.
+    // Starts a text capture unless one runs. With translate the result is
+    // also shown in a translation window, where this installation can translate.
     void captureText(bool translate);
     // The recogniser's one answer: a text (possibly empty) or an error.
     void handleTextCaptureResult(const std::optional<QString> &text, const std::optional<TextRecognitionError> &error,
@@ -69,6 +69,8 @@ public:
 
     // Opens every http and https link of the text with the default handler.
     static void openDetectedURLs(const QString &text);
+    // A new translation window for the text in TranslationService.
+    static void showTranslateWindow();
 
 private:
     enum class CaptureKind { text, table };

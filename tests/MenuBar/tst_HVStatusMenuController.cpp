@@ -6,13 +6,16 @@
 #include "History/SBMItem.h"
 #include "MenuBar/DVAlertDisplayViewController.h"
 #include "MenuBar/HVStatusMenuController.h"
+#include "Platform/Capabilities/Capabilities.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Settings/TranslationService.h"
 
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,6 +57,16 @@ QString noticeOnScreen()
 QString heading(Kind kind)
 {
     return DVAlertDisplayViewController::headingText(kind);
+}
+
+QList<QWidget *> translationWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String("TranslateWindowController"))
+            windows.append(widget);
+    }
+    return windows;
 }
 
 // Runs the event loop until everything queued on the main queue so far has run.
@@ -132,6 +145,9 @@ private slots:
 
     void cleanup()
     {
+        for (QWidget *window : translationWindows())
+            window->close();
+        Capabilities::setOverrideForTesting(std::nullopt);
         m_controller.reset();
         m_delegate.reset();
         FloatingAlertController::shared().dismiss();
@@ -200,6 +216,38 @@ private slots:
         QVERIFY(drainMainQueue());
         QCOMPARE(TextRecognitionRecoveryController::shared().hasPresentedRecognitionFailureInCurrentEpisode(),
                  !endsEpisode);
+    }
+
+    void captureAndTranslate_data()
+    {
+        QTest::addColumn<bool>("canTranslate");
+        QTest::addColumn<bool>("translate");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("Capture & Translate") << true << true << 2;
+        QTest::newRow("Capture & Translate, nothing to translate with") << false << true << 0;
+        QTest::newRow("Capture Text") << true << false << 0;
+    }
+
+    // Each result gets a window of its own; without translation it is Capture Text.
+    void captureAndTranslate()
+    {
+        QFETCH(bool, canTranslate);
+        QFETCH(bool, translate);
+        QFETCH(int, windows);
+        Capabilities capabilities;
+        capabilities.translation = canTranslate;
+        Capabilities::setOverrideForTesting(capabilities);
+        TranslationService::shared().translationText.clear();
+
+        for (const QString &text : {QStringLiteral("first"), QStringLiteral("second")}) {
+            m_controller->isRecognizingText = true;
+            m_controller->handleTextCaptureResult(text, std::nullopt, translate);
+            QCOMPARE(noticeOnScreen(), heading(Kind::captureSuccess));
+        }
+        QCOMPARE(history(), (QStringList{"second", "first"}));
+        QCOMPARE(clipboardSeenElsewhere(), QStringLiteral("second"));
+        QCOMPARE(translationWindows().size(), windows);
+        QCOMPARE(TranslationService::shared().translationText, windows ? QStringLiteral("second") : QString());
     }
 
     void busyRule_data()
