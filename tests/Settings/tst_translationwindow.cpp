@@ -9,7 +9,9 @@
 #include "Settings/TranslateWindowController.h"
 #include "Settings/TranslationService.h"
 #include "Settings/TranslationViewController.h"
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
+#include "WindowManager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,15 +23,6 @@
 #include <QScreen>
 
 namespace {
-
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 bool xdotool(const QStringList &arguments)
 {
@@ -96,7 +89,7 @@ private slots:
     void withoutAPairThePanelSaysWhatToInstall();
 
 private:
-    QProcess m_windowManager;
+    WindowManager m_windowManager;
     QList<QPointer<QWidget>> m_windows;
     OpenWindow track(OpenWindow open)
     {
@@ -108,21 +101,13 @@ private:
 void tst_TranslationWindow::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the private X display");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is needed (scripts/install-deps installs it)");
-    QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                 .contains(QLatin1String("window id")),
-                             20000);
+    QVERIFY2(m_windowManager.start(), "openbox manages the private display");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
 void tst_TranslationWindow::cleanupTestCase()
 {
-    m_windowManager.terminate();
-    if (!m_windowManager.waitForFinished(10000))
-        m_windowManager.kill();
-    m_windowManager.waitForFinished(10000);
+    m_windowManager.stop();
 }
 
 void tst_TranslationWindow::cleanup()
@@ -236,7 +221,7 @@ void tst_TranslationWindow::panelClosesByItselfAndTheButtonOpensItAgain()
         other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("scrivo-other-application"),
                                                  QStringLiteral("-geometry"), QStringLiteral("+900+700"), QStringLiteral("other")});
         QVERIFY(other.waitForStarted(10000));
-        const QString id = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+        const QString id = DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                                                QStringLiteral("^scrivo-other-application$")});
         QVERIFY(!id.isEmpty());
         QVERIFY(xdotool({QStringLiteral("windowactivate"), id.section(QLatin1Char('\n'), -1)}));

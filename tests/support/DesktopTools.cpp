@@ -26,6 +26,15 @@ bool finish(QProcess &process, int timeoutMilliseconds)
 
 namespace DesktopTools {
 
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 bool xdotool(const QStringList &arguments)
 {
     QProcess process;

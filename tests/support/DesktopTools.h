@@ -7,6 +7,8 @@
 // The desktop as other programs see it, through the X tools the tests use.
 namespace DesktopTools {
 
+// Runs a program to its end; its trimmed standard output, or an empty string when it failed.
+QString output(const QString &program, const QStringList &arguments);
 // Runs xdotool with the arguments and waits for it; true when it succeeded.
 bool xdotool(const QStringList &arguments);
 // What another program reads from the clipboard (xclip -o); "<nothing>" when it offers no text.
