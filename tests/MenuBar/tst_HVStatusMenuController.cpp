@@ -13,6 +13,7 @@
 #include "Settings/TranslationService.h"
 
 #include "StdoutCapture.h"
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -29,22 +30,6 @@ namespace {
 using Kind = CopyAlertNotifiaction::Case;
 
 // What another program reads from the clipboard, while our event loop serves it.
-QString clipboardSeenElsewhere()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-o")});
-    if (!xclip.waitForStarted(10000))
-        return QStringLiteral("<xclip did not start>");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (xclip.state() != QProcess::NotRunning && elapsed.elapsed() < 30000)
-        QTest::qWait(20);
-    if (xclip.state() != QProcess::NotRunning || xclip.exitCode() != 0)
-        return QStringLiteral("<nothing>");
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
 // The heading of the notice on screen, or empty when none is.
 QString noticeOnScreen()
 {
@@ -212,7 +197,7 @@ private slots:
         QCOMPARE(noticeOnScreen(), notice);
         const QStringList expected = saved.isNull() ? QStringList{"earlier"} : QStringList{saved, "earlier"};
         QCOMPARE(history(), expected);
-        QCOMPARE(clipboardSeenElsewhere(), saved.isNull() ? QStringLiteral("earlier") : saved);
+        QCOMPARE(DesktopTools::clipboardText(), saved.isNull() ? QStringLiteral("earlier") : saved);
         QVERIFY(drainMainQueue());
         QCOMPARE(TextRecognitionRecoveryController::shared().hasPresentedRecognitionFailureInCurrentEpisode(),
                  !endsEpisode);
@@ -245,7 +230,7 @@ private slots:
             QCOMPARE(noticeOnScreen(), heading(Kind::captureSuccess));
         }
         QCOMPARE(history(), (QStringList{"second", "first"}));
-        QCOMPARE(clipboardSeenElsewhere(), QStringLiteral("second"));
+        QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("second"));
         QCOMPARE(translationWindows().size(), windows);
         QCOMPARE(TranslationService::shared().translationText, windows ? QStringLiteral("second") : QString());
     }

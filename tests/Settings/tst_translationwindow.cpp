@@ -24,17 +24,10 @@
 
 namespace {
 
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool clickOn(const QWidget *widget, QPoint at = {})
 {
     const QPoint global = widget->mapToGlobal(at.isNull() ? widget->rect().center() : at);
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()), QStringLiteral("click"),
+    return DesktopTools::xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()), QStringLiteral("click"),
                     QStringLiteral("1")});
 }
 
@@ -211,7 +204,7 @@ void tst_TranslationWindow::panelClosesByItselfAndTheButtonOpensItAgain()
     });
     if (how == QLatin1String("escape")) {
         QTRY_VERIFY(open.window->isActiveWindow() || open.popover->isActiveWindow());
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     } else if (how == QLatin1String("press")) {
         // On the window, away from the text and the button.
         QVERIFY(clickOn(open.window, QPoint(open.window->width() - 10, open.window->height() - 10)));
@@ -224,7 +217,7 @@ void tst_TranslationWindow::panelClosesByItselfAndTheButtonOpensItAgain()
         const QString id = DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                                                QStringLiteral("^scrivo-other-application$")});
         QVERIFY(!id.isEmpty());
-        QVERIFY(xdotool({QStringLiteral("windowactivate"), id.section(QLatin1Char('\n'), -1)}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("windowactivate"), id.section(QLatin1Char('\n'), -1)}));
     }
     QTRY_VERIFY(!open.view->translationVisible());
     QTRY_VERIFY(!open.popover->isVisible());
@@ -304,7 +297,7 @@ void tst_TranslationWindow::targetChoiceAmongThePairsOfTheDetectedSource()
     open.popover->activateWindow();
     QTRY_VERIFY(open.popover->isActiveWindow());
     chooser->setFocus();
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+    QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
     QTRY_COMPARE(chooser->currentText(), QStringLiteral("English"));
     QTRY_COMPARE_WITH_TIMEOUT(open.popover->translationView()->toPlainText(),
                               QStringLiteral("The colour of the house is beautiful. My neighbour organises the centre."), 30000);
