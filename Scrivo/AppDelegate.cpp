@@ -1,6 +1,9 @@
 #include "AppDelegate.h"
 
+#include "Capture/TextRecognitionRecoveryController.h"
+#include "History/ClipboardMonitor.h"
 #include "MenuBar/AppReviewPromptManager.h"
+#include "MenuBar/HVStatusMenuController.h"
 #include "MenuBar/LaunchAtLoginService.h"
 #include "MenuBar/SoftwareUpdateService.h"
 #include "Platform/Dispatch/MainQueue.h"
@@ -27,6 +30,7 @@ AppDelegate::AppDelegate(QObject *parent)
 AppDelegate::AppDelegate(QString storePath, QObject *parent)
     : QObject(parent)
     , HistoryOperations(std::move(storePath))
+    , m_clipboardMonitor(std::make_unique<ClipboardMonitor>(*this, ignoredClipboardValue))
 {
     Q_ASSERT(!sharedDelegate);
     sharedDelegate = this;
@@ -47,6 +51,20 @@ AppDelegate *AppDelegate::shared()
     return sharedDelegate;
 }
 
+HVStatusMenuController &AppDelegate::statusBarController()
+{
+    if (!m_statusBarController)
+        m_statusBarController = std::make_unique<HVStatusMenuController>();
+    return *m_statusBarController;
+}
+
+void AppDelegate::setupStatusBar()
+{
+    m_statusBarController = std::make_unique<HVStatusMenuController>();
+    m_statusBarController->delegate = this;
+    m_statusBarController->setup();
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     // The start-up sequence, in this order; each step joins with its component:
@@ -58,11 +76,50 @@ void AppDelegate::applicationDidFinishLaunching()
         addCheckForUpdatesMenuItem();
     }
     // 3. the status item with its controller (it finishes on the next turn of the main queue),
+    setupStatusBar();
+    // The recovery alerts' "Quit Scrivo" ends the application the one way it ends.
+    QPointer<AppDelegate> self(this);
+    TextRecognitionRecoveryController::shared().setQuitHandler([self] {
+        if (self)
+            self->terminate();
+    });
     // 4. the launch-at-login migration,
     LaunchAtLoginService::shared().migrateLegacySettingIfNeeded();
     // 5. onboarding, until the user has completed it,
-    // 6. the clipboard timer (clipboardTimer).
+    // 6. the clipboard timer.
+    auto *timer = new QTimer(this);
+    timer->setInterval(500);
+    // Coarse timers may fire up to 5% late, well inside the 0.1 s allowed.
+    timer->setTimerType(Qt::CoarseTimer);
+    connect(timer, &QTimer::timeout, this, &AppDelegate::clipboardTimerFired);
+    timer->start();
+    clipboardTimer = timer;
     // The history store is not opened here but at its first use.
+}
+
+void AppDelegate::clipboardTimerFired()
+{
+    // The poll runs after the tick has returned.
+    QPointer<AppDelegate> self(this);
+    MainQueue::async([self] {
+        if (self)
+            self->checkClipboard();
+    });
+}
+
+void AppDelegate::checkClipboard()
+{
+    m_clipboardMonitor->checkClipboard();
+}
+
+bool AppDelegate::isDuplicateOfLatest(const QString &text)
+{
+    return m_clipboardMonitor->isDuplicateOfLatest(text);
+}
+
+void AppDelegate::removeDuplicateItem(const QString &matching)
+{
+    m_clipboardMonitor->removeDuplicateItem(matching);
 }
 
 bool AppDelegate::terminate(const std::function<bool()> &mayInteract)
@@ -144,7 +201,8 @@ void AppDelegate::openSettings()
 
 void AppDelegate::presentSettings(DVTabs tab)
 {
-    // The popover, once it exists, is closed here first.
+    if (m_statusBarController && m_statusBarController->popoverWindow)
+        m_statusBarController->popoverWindow->close();
     tabToLoad = tab;
     showSettingsWindow();
 }

@@ -2,6 +2,7 @@
 
 #include "History/HistoryOperations.h"
 #include "MenuBar/Edition.h"
+#include "MenuBar/HVStatusMenuControllerDelegate.h"
 #include "Settings/DVTabs.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class ClipboardMonitor;
+class HVStatusMenuController;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -19,7 +22,7 @@ class QWidget;
 // The root of the running application: one per process, alive until it
 // ends. The history members (saveItem, deleteItem, clearHistory, ...) come
 // from HistoryOperations.
-class AppDelegate : public QObject, public HistoryOperations
+class AppDelegate : public QObject, public HistoryOperations, public HVStatusMenuControllerDelegate
 {
     Q_OBJECT
 
@@ -46,8 +49,14 @@ public:
     // A later start of Scrivo asked this one to come forward.
     void anotherInstanceDidStart();
 
+    // The status item, shortcuts and capture flows; made on first use, and
+    // anew by setupStatusBar() at start-up.
+    HVStatusMenuController &statusBarController();
+    void setupStatusBar();
+
     // Opens the settings window on its General tab, on the next turn of the main queue.
-    void openSettings();
+    void openSettings() override;
+    void clearHistory() override { HistoryOperations::clearHistory(); }
     void presentSettings(DVTabs tab);
     void showSettingsWindow();
     // How the settings window is made, in place of the MainWindowController;
@@ -64,6 +73,13 @@ public:
     // The user-initiated update check, when the updater runs.
     void checkForUpdates();
 
+    // One poll of the clipboard monitor; the clipboard timer's tick runs it
+    // on a later turn of the main queue.
+    void checkClipboard();
+    void clipboardTimerFired();
+    bool isDuplicateOfLatest(const QString &text);
+    void removeDuplicateItem(const QString &matching);
+
     // The plain text of a table the application has just put on the clipboard.
     std::optional<QString> ignoredClipboardValue;
     // The tab the settings window shows when it appears.
@@ -79,8 +95,11 @@ signals:
 private:
     void applicationIsQuitting();
 
-    std::function<QWidget *()> m_settingsWindowFactory;
+    // Before the controller, whose tray icon shows it: it goes last.
     std::unique_ptr<QMenu> m_applicationMenu;
+    std::unique_ptr<HVStatusMenuController> m_statusBarController;
+    std::unique_ptr<ClipboardMonitor> m_clipboardMonitor;
+    std::function<QWidget *()> m_settingsWindowFactory;
     bool m_terminationInProgress = false;
     bool m_terminated = false;
 };

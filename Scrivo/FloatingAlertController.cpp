@@ -78,6 +78,8 @@ void FloatingAlertController::show(const CopyAlertNotifiaction &kind, bool autoD
     if (screen)
         m_window->move(noticeOrigin(screen->availableGeometry()));
     m_alertController->configure(kind);
+    // Window lists and screen readers name the notice by what it says.
+    m_window->setWindowTitle(DVAlertDisplayViewController::headingText(kind));
 
     m_window->show();
     m_window->raise();

@@ -2,6 +2,7 @@
 #include "History/SBMItem.h"
 #include "Platform/Session/SignalPipe.h"
 
+#include "ModalAlertWatcher.h"
 #include "RawStore.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
@@ -17,50 +18,6 @@
 #include <csignal>
 #include <functional>
 #include <unistd.h>
-
-namespace {
-
-// What the quit alert showed, and a button to press when it appears.
-struct AlertAnswer {
-    QString press;
-    std::function<void()> whileShown;
-    QString text;
-    QString informativeText;
-    QStringList buttons;
-    int shown = 0;
-};
-
-// Watches for application-modal message boxes while it lives, records them
-// and presses the chosen button.
-class AlertWatcher
-{
-public:
-    explicit AlertWatcher(AlertAnswer *answer)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [answer] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box->property("seen").toBool())
-                return;
-            box->setProperty("seen", true);
-            ++answer->shown;
-            answer->text = box->text();
-            answer->informativeText = box->informativeText();
-            for (QAbstractButton *button : box->buttons())
-                answer->buttons.append(button->text());
-            if (answer->whileShown)
-                answer->whileShown();
-            for (QAbstractButton *button : box->buttons())
-                if (button->text() == answer->press)
-                    button->click();
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-}
 
 class AppDelegateTest : public QObject
 {
@@ -101,8 +58,8 @@ private slots:
         QPointer<QTimer> timer = new QTimer;
         timer->start(10);
         delegate.clipboardTimer = timer;
-        AlertAnswer answer;
-        AlertWatcher watcher(&answer);
+        ModalAlertAnswer answer;
+        ModalAlertWatcher watcher(&answer);
         QSignalSpy terminated(&delegate, &AppDelegate::terminated);
         QVERIFY(delegate.terminate());
         QCOMPARE(terminated.count(), 1);
@@ -135,12 +92,12 @@ private slots:
         AppDelegate delegate(m_path);
         leavePending(delegate);
 
-        AlertAnswer answer;
+        ModalAlertAnswer answer;
         answer.press = press;
         bool repeatedRequest = true;
         // A signal arriving while the user decides does not end the application under the alert.
         answer.whileShown = [&] { repeatedRequest = delegate.terminate(); };
-        AlertWatcher watcher(&answer);
+        ModalAlertWatcher watcher(&answer);
         QSignalSpy terminated(&delegate, &AppDelegate::terminated);
         QCOMPARE(delegate.terminate(), terminates);
         QCOMPARE(terminated.count(), terminates ? 1 : 0);
@@ -167,8 +124,8 @@ private slots:
     {
         AppDelegate delegate(m_path);
         leavePending(delegate);
-        AlertAnswer answer;
-        AlertWatcher watcher(&answer);
+        ModalAlertAnswer answer;
+        ModalAlertWatcher watcher(&answer);
         StdoutCapture out;
         QVERIFY(delegate.terminate([] { return false; }));
         QCOMPARE(answer.shown, 0);

@@ -75,12 +75,17 @@ void ShortcutName::migrateCaptureAndTranslateShortcut(GlobalShortcutRegistry &re
 void ShortcutName::registerHandlers(GlobalShortcutRegistry &registry, QObject *context, const Actions &actions,
                                     Availability availability)
 {
-    registry.onKeyDown(captureSC(), context, actions.captureText);
+    // A name whose action does not exist yet stays unregistered, quietly.
+    auto install = [&registry, context](const HotKeyName &name, const std::function<void()> &action) {
+        if (action)
+            registry.onKeyDown(name, context, action);
+    };
+    install(captureSC(), actions.captureText);
     if (availability.captureTable)
-        registry.onKeyDown(captureTableSC(), context, actions.captureTable);
-    registry.onKeyDown(clearTCHistory(), context, actions.clearHistory);
-    registry.onKeyDown(OpenScrivo(), context, actions.toggleStatusMenu);
-    registry.onKeyDown(openURL(), context, actions.toggleOpenURL);
+        install(captureTableSC(), actions.captureTable);
+    install(clearTCHistory(), actions.clearHistory);
+    install(OpenScrivo(), actions.toggleStatusMenu);
+    install(openURL(), actions.toggleOpenURL);
     if (availability.captureAndTranslate)
-        registry.onKeyDown(captureAndTranslateSC(), context, actions.captureAndTranslate);
+        install(captureAndTranslateSC(), actions.captureAndTranslate);
 }

@@ -48,7 +48,8 @@ public:
         bool captureTable = false;
         bool captureAndTranslate = false;
     };
-    // Installs the key-down handlers, each living as long as `context`.
+    // Installs the key-down handlers, each living as long as `context`;
+    // a name without an action gets none.
     static void registerHandlers(GlobalShortcutRegistry &registry, QObject *context, const Actions &actions,
                                  Availability availability);
 };

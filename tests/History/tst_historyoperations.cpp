@@ -7,6 +7,7 @@
 
 #include "RawStore.h"
 #include "StdoutCapture.h"
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -26,22 +27,6 @@ QStringList titlesOf(const QList<SBMItem> &entries)
 
 // What another program reads from the clipboard. Our event loop keeps
 // running meanwhile, since on X11 this process serves what it put there.
-QString clipboardSeenElsewhere()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-o")});
-    if (!xclip.waitForStarted(10000))
-        return QStringLiteral("<xclip did not start>");
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (xclip.state() != QProcess::NotRunning && elapsed.elapsed() < 30000)
-        QTest::qWait(20);
-    if (xclip.state() != QProcess::NotRunning || xclip.exitCode() != 0)
-        return QStringLiteral("<nothing>");
-    return QString::fromUtf8(xclip.readAllStandardOutput());
-}
-
 }
 
 class HistoryOperationsTest : public QObject
@@ -154,7 +139,7 @@ private slots:
         QCOMPARE(history(), expected);
         QCOMPARE(raw.count(), qint64(expected.size()));
         QCOMPARE(raw.count("SELECT count(*) FROM SBMenuItemContent"), expected.isEmpty() ? 0 : 1);
-        QCOMPARE(clipboardSeenElsewhere(), clipboardAfter);
+        QCOMPARE(DesktopTools::clipboardText(), clipboardAfter);
     }
 
     void deleteAfterTheHistoryChanged()
@@ -217,7 +202,7 @@ private slots:
         m_delegate->clearHistory();
         QCOMPARE(out.lines(), QStringList());
         QCOMPARE(history(), QStringList());
-        QCOMPARE(clipboardSeenElsewhere(), QString());
+        QCOMPARE(DesktopTools::clipboardText(), QString());
 
         m_delegate->saveItem(QStringLiteral("after"));
         QCOMPARE(RawStore(m_path).titles(), QStringList{QStringLiteral("after")});
@@ -237,7 +222,7 @@ private slots:
                      QLatin1String("Failed to clear the SQLite store for entity SBMenuItemContent: ")),
                  qPrintable(lines.first()));
         QCOMPARE(RawStore(m_path).count(), qint64(0));
-        QCOMPARE(clipboardSeenElsewhere(), QString());
+        QCOMPARE(DesktopTools::clipboardText(), QString());
     }
 };
 

@@ -3,7 +3,9 @@
 // window manager that, like a desktop's, focuses windows when they appear.
 #include "FloatingAlertController.h"
 #include "MenuBar/DVAlertDisplayViewController.h"
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,15 +18,6 @@
 #include <QWindow>
 
 namespace {
-
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // Counts the pointer motion that reaches any of our windows.
 class MotionCounter : public QObject
@@ -65,28 +58,20 @@ private:
     // sees the move: every X event that came before it has then been handled.
     [[nodiscard]] bool settleWithPointerMoveOver(QWidget *target);
 
-    QProcess m_windowManager;
+    WindowManager m_windowManager;
     int m_barrierStep = 0;
 };
 
 void tst_FloatingAlertController::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the private X display");
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is needed (scripts/install-deps installs it)");
-    QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                 .contains(QLatin1String("window id")),
-                             20000);
+    QVERIFY2(m_windowManager.start(), "openbox manages the private display");
 }
 
 void tst_FloatingAlertController::cleanupTestCase()
 {
     FloatingAlertController::shared().dismiss();
-    m_windowManager.terminate();
-    if (!m_windowManager.waitForFinished(10000))
-        m_windowManager.kill();
-    m_windowManager.waitForFinished(10000);
+    m_windowManager.stop();
 }
 
 void tst_FloatingAlertController::init()
@@ -101,7 +86,7 @@ bool tst_FloatingAlertController::settleWithPointerMoveOver(QWidget *target)
     MotionCounter counter;
     qApp->installEventFilter(&counter);
     const QPoint spot = target->mapToGlobal(QPoint(target->width() / 2 + (++m_barrierStep % 2 ? 5 : -5), target->height() / 2));
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y())});
+    DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y())});
     const bool moved = QTest::qWaitFor([&] { return counter.moves > 0; }, 20000);
     qApp->removeEventFilter(&counter);
     return moved;
@@ -201,7 +186,7 @@ void tst_FloatingAlertController::noticeOrigin()
 
 void tst_FloatingAlertController::showsLowInTheMiddleOfTheScreenUnderThePointer()
 {
-    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40")}), QString());
+    QCOMPARE(DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40")}), QString());
     QTRY_COMPARE(QCursor::pos(), QPoint(40, 40));
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     QVERIFY(screen);
@@ -283,7 +268,7 @@ void tst_FloatingAlertController::neverTakesFocusNorClosesPopup()
     QVERIFY(QTest::qWaitForWindowActive(&editor));
     field->setFocus();
     const QString editorWindow = QString::number(editor.winId());
-    QTRY_COMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
+    QTRY_COMPARE(DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
 
     FloatingAlertController &controller = FloatingAlertController::shared();
     QWidget *notice = controller.window();
@@ -297,14 +282,14 @@ void tst_FloatingAlertController::neverTakesFocusNorClosesPopup()
     controller.show(CopyAlertNotifiaction::captureSuccess, false);
     QVERIFY(QTest::qWaitForWindowExposed(notice));
     // What the desktop is told: a notification that takes no input.
-    const QString properties = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(notice->winId()),
+    const QString properties = DesktopTools::output(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(notice->winId()),
                                                                  QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("WM_HINTS")});
     QVERIFY2(properties.contains(QLatin1String("= _NET_WM_WINDOW_TYPE_NOTIFICATION")), qPrintable(properties));
     QVERIFY2(properties.contains(QLatin1String("accepts input or input focus: False")), qPrintable(properties));
     QVERIFY(settleWithPointerMoveOver(&editor));
     QVERIFY(editor.isActiveWindow());
     QVERIFY(!notice->isActiveWindow());
-    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
+    QCOMPARE(DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
 
     // An open popup stays open while a notice appears, and again when it is replaced.
     controller.dismiss();
@@ -321,7 +306,7 @@ void tst_FloatingAlertController::neverTakesFocusNorClosesPopup()
         QCOMPARE(QApplication::activePopupWidget(), &popup);
         QVERIFY(!notice->isActiveWindow());
     }
-    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
+    QCOMPARE(DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), editorWindow);
     QVERIFY2(!noticeFocused, "the notice took the keyboard focus");
     disconnect(watch);
     popup.close();

@@ -5,7 +5,10 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Dispatch/MainQueue.h"
 
+#include "ModalAlertWatcher.h"
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
+#include "WindowManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,15 +23,6 @@
 
 namespace {
 
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 // Stands where the web browser would: records what Scrivo asked to open.
 class UrlCatcher : public QObject
 {
@@ -39,49 +33,6 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-// Answers the prompt when it appears and records what it showed.
-struct PromptAnswer
-{
-    QString press; // a button's text, or "Escape"
-    std::function<void()> whileShown;
-    int shown = 0;
-    QString text;
-    QString informativeText;
-    QStringList buttons;
-};
-
-class PromptWatcher
-{
-public:
-    explicit PromptWatcher(PromptAnswer *answer)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [answer] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box->property("seen").toBool())
-                return;
-            box->setProperty("seen", true);
-            ++answer->shown;
-            answer->text = box->text();
-            answer->informativeText = box->informativeText();
-            for (QAbstractButton *button : box->buttons())
-                answer->buttons.append(button->text());
-            if (answer->whileShown)
-                answer->whileShown();
-            if (answer->press == QLatin1String("Escape")) {
-                QTest::keyClick(box, Qt::Key_Escape);
-                return;
-            }
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == answer->press)
-                    button->click();
-            }
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 const QString reviewPage = QStringLiteral("https://flathub.org/apps/com.halvern.scrivo");
 constexpr qint64 fiveDays = 432000;
@@ -100,7 +51,7 @@ class AppReviewPromptManagerTest : public QObject
 {
     Q_OBJECT
 
-    QProcess m_windowManager;
+    WindowManager m_windowManager;
     std::unique_ptr<QWidget> m_front;
     UrlCatcher m_browser;
 
@@ -125,12 +76,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs on the private X display");
-        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is needed (scripts/install-deps installs it)");
-        QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                     .contains(QLatin1String("window id")),
-                                 20000);
+        QVERIFY2(m_windowManager.start(), "openbox manages the private display");
         m_front = std::make_unique<QWidget>();
         m_front->setWindowTitle(QStringLiteral("Scrivo in front"));
         m_front->resize(300, 200);
@@ -142,10 +88,7 @@ private slots:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         m_front.reset();
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(10000))
-            m_windowManager.kill();
-        m_windowManager.waitForFinished(10000);
+        m_windowManager.stop();
     }
 
     void init()
@@ -263,7 +206,7 @@ private slots:
         QFETCH(QString, outcome);
         makeDue();
         auto manager = storeManager();
-        PromptAnswer answer;
+        ModalAlertAnswer answer;
         answer.press = press;
         qint64 countWhileShown = -1;
         bool presentingWhileShown = false;
@@ -271,7 +214,7 @@ private slots:
             countWhileShown = defaults().integerForKey(AppReviewPromptManager::promptCountKey);
             presentingWhileShown = manager->isPresenting();
         };
-        PromptWatcher watcher(&answer);
+        ModalAlertWatcher watcher(&answer);
 
         manager->requestReviewIfAppropriate();
         QTRY_VERIFY_WITH_TIMEOUT(answer.shown == 1 && !manager->isPresenting(), 30000);
@@ -299,7 +242,7 @@ private slots:
     {
         makeDue();
         auto manager = storeManager();
-        PromptAnswer answer;
+        ModalAlertAnswer answer;
         answer.press = QStringLiteral("Never Show Again");
         bool scheduledDuringAlert = true;
         answer.whileShown = [&] {
@@ -307,7 +250,7 @@ private slots:
             QCoreApplication::processEvents();
             scheduledDuringAlert = manager->isPromptScheduled();
         };
-        PromptWatcher watcher(&answer);
+        ModalAlertWatcher watcher(&answer);
 
         for (int i = 0; i < 3; ++i)
             manager->requestReviewIfAppropriate();
@@ -331,8 +274,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive, 20000);
 
         auto manager = storeManager();
-        PromptAnswer answer;
-        PromptWatcher watcher(&answer);
+        ModalAlertAnswer answer;
+        ModalAlertWatcher watcher(&answer);
         manager->requestReviewIfAppropriate();
         drainMainQueue();
         QVERIFY(manager->isPromptScheduled());

@@ -8,6 +8,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/DVGeneralTabViewController.h"
 
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
 
@@ -41,21 +42,6 @@ QJsonValue storedEntry(const QString &key)
 QJsonValue boolEntry(bool value) { return QJsonObject{{QStringLiteral("bool"), value}}; }
 QJsonValue integerEntry(qint64 value) { return QJsonObject{{QStringLiteral("integer"), value}}; }
 QJsonValue stringEntry(const QString &value) { return QJsonObject{{QStringLiteral("string"), value}}; }
-
-bool run(const QString &program, const QStringList &arguments, QString *output = nullptr, bool quiet = false)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeout) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        if (!quiet)
-            qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(' ')),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    return true;
-}
 
 Capabilities withTableCapture(bool on)
 {
@@ -282,19 +268,19 @@ private slots:
                                                   QStringLiteral("Startup Applications")});
         QVERIFY(other.waitForStarted(kTimeout));
         QString otherWindow;
-        // Polled until the other program's window exists.
-        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"),
-                                                                 QStringLiteral("elsewhere")},
-                                     &otherWindow, true),
+        QTRY_VERIFY_WITH_TIMEOUT(!(otherWindow = DesktopTools::output(QStringLiteral("xdotool"),
+                                                                      {QStringLiteral("search"), QStringLiteral("--classname"),
+                                                                       QStringLiteral("elsewhere")}))
+                                      .isEmpty(),
                                  kTimeout);
-        QVERIFY(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow.split('\n').first()}));
+        QVERIFY(DesktopTools::xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow.split('\n').first()}));
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, kTimeout);
         QVERIFY(QFile::remove(AutostartEntry::defaultFilePath()));
         QVERIFY(toggle->isChecked());
 
-        QVERIFY(run(QStringLiteral("xdotool"),
-                    {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_tab->winId())}));
+        QVERIFY(DesktopTools::xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_tab->winId())}));
         QTRY_VERIFY_WITH_TIMEOUT(!toggle->isChecked(), kTimeout);
         other.kill();
         other.waitForFinished(kTimeout);

@@ -9,6 +9,7 @@
 #include "Settings/ShortcutRecorder.h"
 #include "Settings/ShortcutSettingsView.h"
 
+#include "DesktopTools.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -53,17 +53,6 @@ QJsonValue removedEntry()
     return QJsonObject{{QStringLiteral("bool"), false}};
 }
 
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(kTimeout) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("xdotool %s failed: %s", qPrintable(arguments.join(' ')), process.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
 // Another X client that holds a key combination, as another program would.
 class OtherClient
 {
@@ -94,7 +83,7 @@ constexpr int kCtrlShift = KeyboardShortcut::Control | KeyboardShortcut::Shift;
 
 }
 
-#define PRESS(keys) QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral(keys)}))
+#define PRESS(keys) QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), QStringLiteral(keys)}))
 // Every press made before it has been handled once the sentinel's action has
 // run: the X server delivers key events in order.
 #define SETTLE()                                                                                   \
@@ -257,7 +246,7 @@ private slots:
         QFETCH(QString, shown);
         showTab();
         startRecording(ShortcutName::captureSC());
-        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), keys}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder(ShortcutName::captureSC())->isRecording(), kTimeout);
         QVERIFY(!registry().isSuspended());
         QVERIFY(!refusalShown());
@@ -265,7 +254,7 @@ private slots:
         QCOMPARE(recorder(ShortcutName::captureSC())->text(), shown);
 
         // The new keys work everywhere at once; the old ones no longer do.
-        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), keys}));
         PRESS("shift+super+2");
         SETTLE();
         QCOMPARE(m_actions.value(QStringLiteral("captureSC")), 1);
@@ -277,9 +266,9 @@ private slots:
         startRecording(ShortcutName::openURL());
         ShortcutRecorder *shown = recorder(ShortcutName::openURL());
         QCOMPARE(shown->text(), QStringLiteral("Type shortcut"));
-        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("super")}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("super")}));
         QTRY_COMPARE_WITH_TIMEOUT(shown->text(), QStringLiteral("Ctrl+Super+…"), kTimeout);
-        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("ctrl")}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("ctrl")}));
         QTRY_COMPARE_WITH_TIMEOUT(shown->text(), QStringLiteral("Type shortcut"), kTimeout);
         // Clicking it again cancels.
         QTest::mouseClick(face(ShortcutName::openURL()), Qt::LeftButton);
@@ -330,7 +319,7 @@ private slots:
         QFETCH(QJsonValue, stored);
         showTab();
         startRecording(ShortcutName::captureSC());
-        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), keys}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder(ShortcutName::captureSC())->isRecording(), kTimeout);
         QVERIFY(!registry().isSuspended());
         if (refusal.isEmpty())

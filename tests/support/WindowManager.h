@@ -2,9 +2,8 @@
 
 #include <QProcess>
 
-// A window manager on the private display, for tests where focus, frames and
-// activation matter as they do on a desktop. Started by start(), ended with
-// the object.
+// openbox on the test's display, for tests where focus and stacking matter.
+// Stopped when the object goes.
 class WindowManager
 {
 public:
@@ -13,8 +12,9 @@ public:
     WindowManager(const WindowManager &) = delete;
     WindowManager &operator=(const WindowManager &) = delete;
 
-    // True once openbox runs and has announced itself on the root window.
-    [[nodiscard]] bool start();
+    // Starts it and waits until it manages the screen; false when it did not.
+    bool start();
+    void stop();
 
 private:
     QProcess m_process;

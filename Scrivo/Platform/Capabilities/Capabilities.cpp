@@ -1,9 +1,7 @@
 #include "Capabilities.h"
 
+#include "Platform/Translation/ApertiumTranslator.h"
 #include "Platform/Vision/TextRecognizer.h"
-
-#include <QDir>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -14,12 +12,7 @@ std::optional<Capabilities> overridden;
 
 bool hasApertiumPair()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("apertium")).isEmpty())
-        return false;
-    QString folder = qEnvironmentVariable("APERTIUM_DATADIR");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/usr/share/apertium");
-    return !QDir(folder + QStringLiteral("/modes")).entryList({QStringLiteral("*.mode")}, QDir::Files).isEmpty();
+    return !ApertiumTranslator::program().isEmpty() && !ApertiumTranslator::installedPairs().isEmpty();
 }
 
 }

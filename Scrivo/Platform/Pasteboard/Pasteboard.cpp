@@ -10,8 +10,25 @@ Pasteboard &Pasteboard::general()
     return shared;
 }
 
+Pasteboard::Pasteboard()
+{
+    // On X11 Qt learns of other programs' copies through XFixes selection
+    // events and reports them here, as it does our own writes.
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, QGuiApplication::clipboard(),
+                     [this](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard)
+                             ++m_changeCount;
+                     });
+}
+
+quint64 Pasteboard::changeCount() const
+{
+    return m_changeCount;
+}
+
 void Pasteboard::clearContents()
 {
+    ++m_changeCount;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
 }
 
@@ -24,6 +41,8 @@ bool Pasteboard::setString(const QString &text)
 
 bool Pasteboard::writeItem(QMimeData *item)
 {
+    // Counted here as well: whether the platform reports our own writes varies.
+    ++m_changeCount;
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(item, QClipboard::Clipboard);
     // On X11 a write took effect when we own the selection; other platforms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -22,4 +23,12 @@ public:
     std::optional<QString> string() const;
     // Password managers mark secrets with x-kde-passwordManagerHint = "secret".
     bool isMarkedSecret() const;
+
+    // Moves on whenever the clipboard gets a new owner or new contents, ours
+    // or another program's. Only the difference between two readings means anything.
+    quint64 changeCount() const;
+
+private:
+    Pasteboard();
+    quint64 m_changeCount = 0;
 };

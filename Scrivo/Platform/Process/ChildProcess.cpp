@@ -35,6 +35,27 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
+void signalChild(pid_t pid, bool group, int signal)
+{
+    if (group)
+        ::kill(-pid, signal);
+    ::kill(pid, signal);
+}
+
+}
+
+void ChildProcess::Stopper::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    if (m_pid > 0)
+        signalChild(m_pid, m_group, SIGTERM);
+}
+
+bool ChildProcess::Stopper::wasStopped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopped;
 }
 
 std::optional<ChildProcess::Result> ChildProcess::run(const QString &program, const QStringList &arguments,
@@ -130,6 +151,13 @@ std::optional<ChildProcess::Result> ChildProcess::run(const QString &program, co
         closeFd(inPipe[1]);
         return fail(errnoText(spawnError));
     }
+    if (options.stopper) {
+        std::lock_guard lock(options.stopper->m_mutex);
+        options.stopper->m_pid = pid;
+        options.stopper->m_group = options.newProcessGroup;
+        if (options.stopper->m_stopped)
+            signalChild(pid, options.newProcessGroup, SIGTERM);
+    }
 
     Result result;
     qsizetype written = 0;
@@ -187,6 +215,15 @@ std::optional<ChildProcess::Result> ChildProcess::run(const QString &program, co
     }
     closeFd(inPipe[1]);
 
+    if (options.stopper) {
+        // Wait for the end without reaping, so the pid cannot be reused while
+        // the stopper may still signal it.
+        siginfo_t info;
+        while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(options.stopper->m_mutex);
+        options.stopper->m_pid = -1;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

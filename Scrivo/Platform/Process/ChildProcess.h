@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 // Runs a program to its end and collects its standard error while it runs,
 // so a program that writes a lot cannot block on a full pipe. Standard input
@@ -20,10 +23,28 @@ public:
         QByteArray standardError;
     };
 
+    // Lets another thread end a run early: stop() sends SIGTERM to the child,
+    // and to its whole group when it runs in a group of its own. A stop that
+    // comes before the child starts ends it as soon as it exists.
+    class Stopper
+    {
+    public:
+        void stop();
+        bool wasStopped() const;
+
+    private:
+        friend class ChildProcess;
+        mutable std::mutex m_mutex;
+        pid_t m_pid = -1;
+        bool m_group = false;
+        bool m_stopped = false;
+    };
+
     struct Options {
         bool captureStandardOutput = false;
         QByteArray standardInput;
         bool newProcessGroup = false;
+        std::shared_ptr<Stopper> stopper;
     };
 
     // Launches and waits without a time-out. Returns nothing and sets

@@ -1,0 +1,336 @@
+#include "HVStatusMenuController.h"
+
+#include "AppDelegate.h"
+#include "Capture/AppSettings.h"
+#include "Capture/DVRecognizeText.h"
+#include "Capture/TextRecognitionRecoveryController.h"
+#include "FloatingAlertController.h"
+#include "MenuBar/AppReviewPromptManager.h"
+#include "MenuBar/DVAlertDisplayViewController.h"
+#include "MenuBar/ShortcutName.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Capabilities/Capabilities.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/HotKeys/GlobalShortcutRegistry.h"
+#include "Platform/Logging/LogCategories.h"
+#include "Platform/Logging/StandardOutput.h"
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Workspace/Workspace.h"
+#include "Settings/TranslateWindowController.h"
+#include "Settings/TranslationService.h"
+#include "URL+extension.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+// Resources built into a static library are registered by hand.
+static void registerStatusItemImages()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(StatusItemImages);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+HVStatusMenuController::HVStatusMenuController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HVStatusMenuController::~HVStatusMenuController() = default;
+
+void HVStatusMenuController::setup()
+{
+    QPointer<HVStatusMenuController> self(this);
+    MainQueue::async([self] {
+        if (self)
+            self->setupStatusItem();
+    });
+}
+
+void HVStatusMenuController::setupStatusItem()
+{
+    GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
+    ShortcutName::migrateCaptureAndTranslateShortcut(registry, UserDefaults::standard());
+    // Every name is in use from the start, so each entry holds its default until the user changes it.
+    for (const HotKeyName &name : ShortcutName::all())
+        registry.shortcut(name);
+
+    registerStatusItemImages();
+    appStatusItem = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/MenuStatusIcon.png")), this);
+    appStatusItem->setToolTip(QStringLiteral("Scrivo"));
+    // A tray application has no menu bar; the icon's menu stands in for it.
+    if (AppDelegate *appDelegate = AppDelegate::shared(); appDelegate && appDelegate->applicationMenu())
+        appStatusItem->setContextMenu(appDelegate->applicationMenu());
+    // The icon appears by itself once a tray starts; until then the shortcuts are the way in.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        StandardOutput::printLine(QStringLiteral(
+            "No system tray is running, so Scrivo shows no icon for now; its keyboard shortcuts work all the same."));
+    appStatusItem->show();
+    // The icon opens the popover (activated, then toggleStatusMenu) once the popover exists.
+
+    // What this installation can do is probed once, starting the recognition
+    // engine; done here, off the main thread, it is known before the first capture.
+    QThreadPool::globalInstance()->start([] { Capabilities::current(); });
+
+    registerShortcuts();
+}
+
+void HVStatusMenuController::registerShortcuts()
+{
+    ShortcutName::Actions actions;
+    actions.captureText = [this] {
+        closePopover();
+        captureText(false);
+    };
+    // Capture Table, Clear History and the popover's shortcut get their
+    // actions with the table capture and the popover.
+    actions.toggleOpenURL = [] { toggleOpenURLSetting(); };
+    actions.captureAndTranslate = [this] {
+        closePopover();
+        captureText(true);
+    };
+    ShortcutName::Availability availability;
+    // Where nothing can translate, Capture & Translate is Capture Text.
+    availability.captureAndTranslate = true;
+    GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
+    ShortcutName::registerHandlers(registry, this, actions, availability);
+
+    // Refused grabs are reported by the registry as they happen.
+    QStringList active;
+    for (const HotKeyName &name : ShortcutName::all()) {
+        if (registry.status(name) == GlobalShortcutRegistry::Status::Active)
+            active.append(name.rawValue() + QLatin1Char(' ') + registry.shortcut(name)->displayText());
+    }
+    qCInfo(lcHotKeys, "Global shortcuts ready: %s",
+           qPrintable(active.isEmpty() ? QStringLiteral("none") : active.join(QStringLiteral(", "))));
+}
+
+void HVStatusMenuController::toggleOpenURLSetting()
+{
+    UserDefaults::standard().setBool(AppSettings::Keys::openURLFromCopied, !AppSettings::openURLFromCopied());
+}
+
+void HVStatusMenuController::closePopover()
+{
+    if (popoverWindow)
+        popoverWindow->close();
+}
+
+void HVStatusMenuController::showNotice(const CopyAlertNotifiaction &kind, bool autoDismiss)
+{
+    qCInfo(lcApp, "Notice: %s", qPrintable(DVAlertDisplayViewController::headingText(kind)));
+    FloatingAlertController::shared().show(kind, autoDismiss);
+}
+
+void HVStatusMenuController::showBusyNotice()
+{
+    const FloatingAlertController &alerts = FloatingAlertController::shared();
+    const std::optional<CopyAlertNotifiaction> &current = alerts.currentType();
+    if (current
+        && (current->kind() == CopyAlertNotifiaction::recognizingText
+            || current->kind() == CopyAlertNotifiaction::recognizingTable)
+        && alerts.window() && alerts.isVisible())
+        return;
+    showNotice(CopyAlertNotifiaction::visionBusy, true);
+}
+
+void HVStatusMenuController::captureText(bool translate)
+{
+    // Only a running text capture refuses; a table capture may run meanwhile,
+    // the engine serves one recognition at a time by itself.
+    if (isRecognizingText) {
+        showBusyNotice();
+        return;
+    }
+    isRecognizingText = true;
+    QPointer<HVStatusMenuController> self(this);
+    DVRecognizeText::shared().captureText(
+        [self] {
+            if (self && self->isRecognizingText)
+                self->scheduleRecognitionProgress(CopyAlertNotifiaction::recognizingText);
+        },
+        [self, translate](std::optional<QString> text, std::optional<TextRecognitionError> error) {
+            if (self)
+                self->handleTextCaptureResult(text, error, translate);
+        });
+}
+
+void HVStatusMenuController::handleTextCaptureResult(const std::optional<QString> &text,
+                                                     const std::optional<TextRecognitionError> &error, bool translate)
+{
+    finishTextRecognition();
+
+    if (error && error->errorCase() == TextRecognitionError::engineBusy) {
+        showBusyNotice();
+        return;
+    }
+    // The system's own prompt for screen access is up; it speaks for itself.
+    if (error && error->errorCase() == TextRecognitionError::permissionPromptPresented)
+        return;
+    if (!error) {
+        // The episode of failures is over, also for an empty result.
+        MainQueue::async([] {
+            TextRecognitionRecoveryController::shared().setHasPresentedRecognitionFailureInCurrentEpisode(false);
+        });
+    }
+
+    AppDelegate *appDelegate = AppDelegate::shared();
+    if (!appDelegate)
+        return;
+
+    if (error || !text || text->isEmpty()) {
+        if (AppSettings::captureSuccessNotification())
+            showNotice(CopyAlertNotifiaction::captureFailed, true);
+        // After this returns, so that the notice is up before any alert.
+        if (error) {
+            const TextRecognitionError failure = *error;
+            MainQueue::async([failure] { TextRecognitionRecoveryController::shared().handle(failure); });
+        }
+        return;
+    }
+
+    QString captured = *text;
+    if (!AppSettings::keepLineBreaks()) {
+        captured.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        captured.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    }
+    // The history first: the clipboard monitor then finds the text is the
+    // newest entry and does not record it again.
+    appDelegate->saveItem(captured);
+    Pasteboard &pasteboard = Pasteboard::general();
+    pasteboard.clearContents();
+    const bool copied = pasteboard.setString(captured);
+    if (!copied) {
+        StandardOutput::printLine(QStringLiteral("Could not put the captured text on the clipboard; it is in the "
+                                                 "history, where it can be copied again."));
+    } else {
+        if (AppSettings::captureSuccessNotification())
+            showNotice(CopyAlertNotifiaction::captureSuccess, true);
+        AppReviewPromptManager::shared().requestReviewIfAppropriate();
+    }
+
+    if (AppSettings::openURLFromCopied())
+        openDetectedURLs(captured);
+
+    // Where nothing can translate, Capture & Translate is Capture Text, without a word.
+    if (translate && Capabilities::current().translation) {
+        TranslationService::shared().translationText = captured;
+        showTranslateWindow();
+    }
+}
+
+void HVStatusMenuController::showTranslateWindow()
+{
+    // A new window for every result; it ends with its window.
+    auto *controller = new TranslateWindowController;
+    controller->showWindow();
+}
+
+QPointer<QTimer> &HVStatusMenuController::progressWorkItem(CaptureKind kind)
+{
+    return kind == CaptureKind::text ? textRecognitionProgressWorkItem : tableRecognitionProgressWorkItem;
+}
+
+bool &HVStatusMenuController::progressIsDue(CaptureKind kind)
+{
+    return kind == CaptureKind::text ? m_textProgressIsDue : m_tableProgressIsDue;
+}
+
+CopyAlertNotifiaction HVStatusMenuController::progressNotice(CaptureKind kind)
+{
+    return kind == CaptureKind::text ? CopyAlertNotifiaction::recognizingText : CopyAlertNotifiaction::recognizingTable;
+}
+
+void HVStatusMenuController::cancelProgress(CaptureKind kind)
+{
+    QPointer<QTimer> &workItem = progressWorkItem(kind);
+    if (workItem) {
+        workItem->stop();
+        workItem->deleteLater();
+    }
+    workItem = nullptr;
+    progressIsDue(kind) = false;
+}
+
+void HVStatusMenuController::scheduleRecognitionProgress(const CopyAlertNotifiaction &kind)
+{
+    const CaptureKind capture =
+        kind.kind() == CopyAlertNotifiaction::recognizingTable ? CaptureKind::table : CaptureKind::text;
+    cancelProgress(capture);
+    auto *workItem = new QTimer(this);
+    workItem->setSingleShot(true);
+    workItem->setTimerType(Qt::PreciseTimer);
+    workItem->setInterval(recognitionProgressDelayMilliseconds);
+    connect(workItem, &QTimer::timeout, this, [this, workItem, kind, capture] {
+        if (progressWorkItem(capture) != workItem)
+            return;
+        progressWorkItem(capture) = nullptr;
+        workItem->deleteLater();
+        progressIsDue(capture) = true;
+        showNotice(kind, false);
+    });
+    progressWorkItem(capture) = workItem;
+    workItem->start();
+}
+
+void HVStatusMenuController::finishTextRecognition()
+{
+    isRecognizingText = false;
+    finishRecognition(CaptureKind::text);
+}
+
+void HVStatusMenuController::finishTableRecognition()
+{
+    isRecognizingTable = false;
+    finishRecognition(CaptureKind::table);
+}
+
+void HVStatusMenuController::finishRecognition(CaptureKind finished)
+{
+    cancelProgress(finished);
+    const CaptureKind other = finished == CaptureKind::text ? CaptureKind::table : CaptureKind::text;
+    const bool otherRuns = other == CaptureKind::text ? isRecognizingText : isRecognizingTable;
+    FloatingAlertController &alerts = FloatingAlertController::shared();
+    if (!otherRuns) {
+        cancelProgress(other);
+        alerts.dismiss();
+        return;
+    }
+    // The other capture goes on, and so may its notice; this one's must not stay up.
+    const std::optional<CopyAlertNotifiaction> &current = alerts.currentType();
+    if (current && *current == progressNotice(finished) && alerts.isVisible()) {
+        if (progressIsDue(other))
+            showNotice(progressNotice(other), false);
+        else
+            alerts.dismiss();
+    }
+}
+
+void HVStatusMenuController::dismissRecognitionProgressIfIdle()
+{
+    if (isRecognizingText || isRecognizingTable)
+        return;
+    cancelProgress(CaptureKind::text);
+    cancelProgress(CaptureKind::table);
+    FloatingAlertController::shared().dismiss();
+}
+
+void HVStatusMenuController::openDetectedURLs(const QString &text)
+{
+    for (const QString &link : extractURLs(text)) {
+        const QUrl url(link, QUrl::StrictMode);
+        const QString scheme = url.isValid() ? url.scheme() : QString();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            StandardOutput::printLine(QStringLiteral("Problem in opening URL"));
+            continue;
+        }
+        Workspace::openURL(url);
+    }
+}

@@ -1,0 +1,9 @@
+#include "NetworkMonitor.h"
+
+#include <QObject>
+
+NetworkMonitor::~NetworkMonitor()
+{
+    if (monitor)
+        QObject::disconnect(*monitor);
+}

@@ -1,0 +1,13 @@
+#include "Workspace.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace Workspace {
+
+bool openURL(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+}

@@ -1,0 +1,7 @@
+#include "TranslationService.h"
+
+TranslationService &TranslationService::shared()
+{
+    static TranslationService *const instance = new TranslationService;
+    return *instance;
+}
