@@ -33,7 +33,8 @@ public:
 
     // One poll of the clipboard.
     Q_INVOKABLE void checkClipboard();
-    // Appends an item titled with the text to the status item's menu.
+    // Appends an item titled with the text to the status item's menu. Items
+    // carry no key equivalent: a menu opened from the tray does not take one.
     Q_INVOKABLE void addMenuItem(const QString &title);
     // Stops the timer for good.
     Q_INVOKABLE void appDidTerminate();
