@@ -70,12 +70,16 @@ void HistoryOperations::saveCapturedTable(const ScrivoTable &table)
         StandardOutput::printLine(QStringLiteral("Failed to save captured table: ") + error->localizedDescription);
 }
 
+qint64 HistoryOperations::keptItemCount()
+{
+    const qint64 limit = AppSettings::copyHistoryCount();
+    // A count below 1 would delete the whole history, the entry just saved included.
+    return limit < 1 ? AppSettings::Defaults::copyHistoryCount : limit;
+}
+
 std::optional<ScrivoError> HistoryOperations::purgeExcessItems(HistoryStore &store)
 {
-    qint64 limit = AppSettings::copyHistoryCount();
-    // A count below 1 would delete the whole history, the entry just saved included.
-    if (limit < 1)
-        limit = AppSettings::Defaults::copyHistoryCount;
+    const qint64 limit = keptItemCount();
     qint64 count = 0;
     if (auto error = store.countMenuItems(&count))
         return error;

@@ -29,7 +29,10 @@ public:
     // Records the table under its history title, with its JSON, and trims.
     void saveCapturedTable(const ScrivoTable &table);
     // Removes the earliest records beyond the kept count and saves.
-    std::optional<ScrivoError> purgeExcessItems(HistoryStore &store);
+    static std::optional<ScrivoError> purgeExcessItems(HistoryStore &store);
+    // How many records a trim keeps: the configured count, or the default
+    // when the setting is below 1.
+    static qint64 keptItemCount();
     // Deletes the record the entry was listed from, wherever the history has
     // moved it since; when that record is gone, nothing. The completion runs
     // once, before this returns.
