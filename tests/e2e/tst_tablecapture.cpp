@@ -42,9 +42,14 @@ ScrivoTable cities()
     return table;
 }
 
-// The region picker's stand-in: it hands over region.png as the picked region.
+// The region picker's stand-in: it hands over region.png as the picked
+// region. While the file "hold" exists it waits, as a user still choosing.
 const char *pickerScript = R"(#!/bin/sh
 for out; do :; done
+if [ -e "$SCRIVO_E2E_DIR/hold" ]; then
+  touch "$SCRIVO_E2E_DIR/holding"
+  while [ -e "$SCRIVO_E2E_DIR/hold" ]; do sleep 0.05; done
+fi
 cp "$SCRIVO_E2E_DIR/region.png" "$out"
 )";
 
@@ -65,6 +70,17 @@ class TableCaptureTest : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QString file(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<ScrivoProcess> startScrivo()
+    {
+        QProcessEnvironment added;
+        added.insert(QStringLiteral("SCRIVO_SCREENCAPTURE"), file(QStringLiteral("picker")));
+        added.insert(QStringLiteral("SCRIVO_E2E_DIR"), m_dir->path());
+        auto scrivo = std::make_unique<ScrivoProcess>(added);
+        if (!scrivo->start())
+            return nullptr;
+        return scrivo;
+    }
 
 private slots:
     void init()
@@ -107,14 +123,11 @@ private slots:
         if (!stored.isNull())
             QVERIFY(UserDefaults::standard().setString(AppSettings::Keys::tableCopyFormat, stored));
 
-        QProcessEnvironment added;
-        added.insert(QStringLiteral("SCRIVO_SCREENCAPTURE"), file(QStringLiteral("picker")));
-        added.insert(QStringLiteral("SCRIVO_E2E_DIR"), m_dir->path());
-        ScrivoProcess scrivo(added);
-        QVERIFY(scrivo.start());
+        auto scrivo = startScrivo();
+        QVERIFY(scrivo);
 
         QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), captureTableKeys}));
-        QVERIFY(scrivo.waitForLine(QStringLiteral("Notice: ") + successNotice));
+        QVERIFY(scrivo->waitForLine(QStringLiteral("Notice: ") + successNotice));
         QTRY_VERIFY_WITH_TIMEOUT(DesktopTools::hasVisibleWindow(successNotice), 60000);
 
         const QStringList offered = DesktopTools::clipboardText(QStringLiteral("TARGETS")).split(QLatin1Char('\n'));
@@ -132,7 +145,24 @@ private slots:
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("copied afterwards")));
         QTRY_COMPARE_WITH_TIMEOUT(storedTitles().size(), 2, 60000);
         QCOMPARE(storedTitles(), (QStringList{kCitiesTitle, "copied afterwards"}));
-        QVERIFY(scrivo.stop());
+        QVERIFY(scrivo->stop());
+    }
+
+    // Quitting while the user is still choosing ends the picker, and Scrivo
+    // ends cleanly without waiting for the choice.
+    void quitWhileChoosing()
+    {
+        QFile hold(file(QStringLiteral("hold")));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        auto scrivo = startScrivo();
+        QVERIFY(scrivo);
+
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("key"), captureTableKeys}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(QStringLiteral("holding"))), 60000);
+        QVERIFY(scrivo->stop());
+        QVERIFY(hold.exists());
+        QCOMPARE(storedTitles(), QStringList());
     }
 };
 
