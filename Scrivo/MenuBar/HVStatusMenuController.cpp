@@ -302,7 +302,7 @@ void HVStatusMenuController::handleTablePermissionResult(ScreenRecordPermissionS
         tableCaptureQueue().async([this, format] { runTableCapture(format); });
         return;
     case ScreenRecordPermissionService::RequestResult::systemPromptPresented:
-        // The system's own prompt is up; it speaks for itself.
+        // Access was requested just now; as with Capture Text, that answer ends the capture quietly.
         finishTableRecognition();
         return;
     case ScreenRecordPermissionService::RequestResult::denied:
