@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "Capture/AppSettings.h"
 #include "Capture/DVRecognizeText.h"
+#include "Capture/DVUtliity.h"
 #include "Capture/TextRecognitionRecoveryController.h"
 #include "FloatingAlertController.h"
 #include "MenuBar/AppReviewPromptManager.h"
@@ -11,6 +12,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Capabilities/Capabilities.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Logging/StandardOutput.h"
@@ -22,6 +24,8 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,7 +47,11 @@ HVStatusMenuController::HVStatusMenuController(QObject *parent)
 {
 }
 
-HVStatusMenuController::~HVStatusMenuController() = default;
+HVStatusMenuController::~HVStatusMenuController()
+{
+    // A table capture's thread uses this controller until it ends; at quit its picker has been ended already.
+    m_tableCaptureQueue.reset();
+}
 
 void HVStatusMenuController::setup()
 {
@@ -89,8 +97,7 @@ void HVStatusMenuController::registerShortcuts()
         closePopover();
         captureText(false);
     };
-    // Capture Table, Clear History and the popover's shortcut get their
-    // actions with the table capture and the popover.
+    // Clear History and the popover's shortcut get their actions with the popover.
     actions.toggleOpenURL = [] { toggleOpenURLSetting(); };
     actions.captureAndTranslate = [this] {
         closePopover();
@@ -102,6 +109,29 @@ void HVStatusMenuController::registerShortcuts()
     GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
     ShortcutName::registerHandlers(registry, this, actions, availability);
 
+    // Whether tables can be captured is known once the engine has been
+    // started, which takes a moment: Capture Table gets its handler when the
+    // probe, run off the main thread, has answered; where it cannot be done
+    // its key stays free for other applications.
+    QPointer<HVStatusMenuController> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        const bool tableCapture = Capabilities::current().tableCapture;
+        MainQueue::async([self, tableCapture] {
+            if (!self)
+                return;
+            ShortcutName::Actions tableActions;
+            tableActions.captureTable = [controller = self.data()] { controller->captureTable(); };
+            ShortcutName::Availability tableAvailability;
+            tableAvailability.captureTable = tableCapture;
+            ShortcutName::registerHandlers(GlobalShortcutRegistry::shared(), self, tableActions, tableAvailability);
+            self->reportRegisteredShortcuts();
+        });
+    });
+}
+
+void HVStatusMenuController::reportRegisteredShortcuts()
+{
+    GlobalShortcutRegistry &registry = GlobalShortcutRegistry::shared();
     // Refused grabs are reported by the registry as they happen.
     QStringList active;
     for (const HotKeyName &name : ShortcutName::all()) {
@@ -231,6 +261,171 @@ void HVStatusMenuController::showTranslateWindow()
     // A new window for every result; it ends with its window.
     auto *controller = new TranslateWindowController;
     controller->showWindow();
+}
+
+void HVStatusMenuController::captureTable()
+{
+    // Where the engine cannot start, nothing at all happens, as if there were no such command.
+    if (!Capabilities::current().tableCapture)
+        return;
+    closePopover();
+    // Only a running table capture refuses; a text capture may run meanwhile.
+    if (isRecognizingTable) {
+        showBusyNotice();
+        return;
+    }
+    isRecognizingTable = true;
+    // Read once: a change while the user picks does not affect this capture.
+    const TableCopyFormat format = AppSettings::tableCopyFormat();
+    QPointer<HVStatusMenuController> self(this);
+    MainQueue::async([self, format] {
+        if (self)
+            self->requestTableCapturePermission(format);
+    });
+}
+
+void HVStatusMenuController::requestTableCapturePermission(TableCopyFormat format)
+{
+    QPointer<HVStatusMenuController> self(this);
+    ScreenRecordPermissionService::shared().requestAccess(
+        [self, format](ScreenRecordPermissionService::RequestResult result) {
+            if (self)
+                self->handleTablePermissionResult(result, format);
+        });
+}
+
+void HVStatusMenuController::handleTablePermissionResult(ScreenRecordPermissionService::RequestResult result,
+                                                         TableCopyFormat format)
+{
+    switch (result) {
+    case ScreenRecordPermissionService::RequestResult::granted:
+        tableCaptureQueue().async([this, format] { runTableCapture(format); });
+        return;
+    case ScreenRecordPermissionService::RequestResult::systemPromptPresented:
+        // Access was requested just now; as with Capture Text, that answer ends the capture quietly.
+        finishTableRecognition();
+        return;
+    case ScreenRecordPermissionService::RequestResult::denied:
+        finishTableRecognition();
+        TextRecognitionRecoveryController::shared().handle(TextRecognitionError(TextRecognitionError::permissionDenied));
+        return;
+    }
+}
+
+SerialQueue &HVStatusMenuController::tableCaptureQueue()
+{
+    if (!m_tableCaptureQueue)
+        m_tableCaptureQueue = std::make_unique<SerialQueue>(QStringLiteral("com.halvern.scrivo.table-capture"));
+    return *m_tableCaptureQueue;
+}
+
+void HVStatusMenuController::runTableCapture(TableCopyFormat format)
+{
+    Q_ASSERT(m_tableCaptureQueue && m_tableCaptureQueue->isCurrent());
+    // The controller outlives this job: its destructor waits for the queue.
+    DVCaptureScreenshot screenshot(DVCaptureScreenshot::defaultScreenCaptureURL());
+    const DVCaptureScreenshot::CaptureResult result = screenshot.capture();
+    QPointer<HVStatusMenuController> self(this);
+    MainQueue::async([self, result, format] {
+        if (self)
+            self->handleTableScreenshot(result, format);
+    });
+}
+
+void HVStatusMenuController::handleTableScreenshot(const DVCaptureScreenshot::CaptureResult &result,
+                                                   TableCopyFormat format)
+{
+    switch (result.kind) {
+    case DVCaptureScreenshot::CaptureResult::cancelled:
+        finishTableRecognition();
+        return;
+    case DVCaptureScreenshot::CaptureResult::failure: {
+        finishTableRecognition();
+        const DVCaptureScreenshot::CaptureError error =
+            result.error.value_or(DVCaptureScreenshot::CaptureError(DVCaptureScreenshot::CaptureError::missingOutput));
+        TextRecognitionRecoveryController &recovery = TextRecognitionRecoveryController::shared();
+        if (error.errorCase() == DVCaptureScreenshot::CaptureError::permissionDenied)
+            recovery.handle(TextRecognitionError(TextRecognitionError::permissionDenied));
+        else
+            recovery.handle(TextRecognitionError::makeScreenshotFailed(error));
+        return;
+    }
+    case DVCaptureScreenshot::CaptureResult::success:
+        break;
+    }
+
+    scheduleRecognitionProgress(CopyAlertNotifiaction::recognizingTable);
+    TableCaptureService &service = tableCaptureService ? *tableCaptureService : TableCaptureService::shared();
+    QPointer<HVStatusMenuController> self(this);
+    service.captureTable(result.image, [self, format](const TableCaptureService::Outcome &outcome) {
+        if (!self)
+            return;
+        if (const auto *table = std::get_if<ScrivoTable>(&outcome))
+            self->handleCapturedTable(*table, format);
+        else
+            self->handleTableCaptureError(std::get<TableCaptureService::CaptureError>(outcome));
+    });
+}
+
+void HVStatusMenuController::handleCapturedTable(const ScrivoTable &table, TableCopyFormat format)
+{
+    // Also ends this capture's progress notice when a text capture goes on.
+    finishTableRecognition();
+    AppDelegate *appDelegate = AppDelegate::shared();
+    if (!appDelegate)
+        return;
+    TextRecognitionRecoveryController::shared().setHasPresentedRecognitionFailureInCurrentEpisode(false);
+    appDelegate->saveCapturedTable(table);
+    // The clipboard monitor is to pass over the table's own text.
+    appDelegate->ignoredClipboardValue = DVUtliity::primaryString(table, format);
+    if (!DVUtliity::copy(table, format, Pasteboard::general())) {
+        // Not on the clipboard, so no mark may stand for it.
+        appDelegate->ignoredClipboardValue.reset();
+        StandardOutput::printLine(QStringLiteral("Could not put the captured table on the clipboard; it is in the "
+                                                 "history, where it can be copied again."));
+        return;
+    }
+    if (AppSettings::captureSuccessNotification())
+        showNotice(CopyAlertNotifiaction::makeTableCaptureSuccess(format), true);
+    AppReviewPromptManager::shared().requestReviewIfAppropriate();
+}
+
+void HVStatusMenuController::handleTableCaptureError(const TableCaptureService::CaptureError &error)
+{
+    finishTableRecognition();
+    switch (error.errorCase()) {
+    case TableCaptureService::CaptureError::engineBusy:
+        showBusyNotice();
+        return;
+    case TableCaptureService::CaptureError::noTableDetected:
+        // Finding no table is an answer, not a failure of the engine: the episode ends.
+        TextRecognitionRecoveryController::shared().setHasPresentedRecognitionFailureInCurrentEpisode(false);
+        if (AppDelegate::shared() && AppSettings::captureSuccessNotification())
+            showNotice(CopyAlertNotifiaction::tableCaptureFailed, true);
+        return;
+    case TableCaptureService::CaptureError::unsupportedOperatingSystem:
+        // Nothing a fresh start would mend: the message says what to install.
+        presentTableCaptureUnavailableAlert(error);
+        return;
+    case TableCaptureService::CaptureError::invalidImage:
+    case TableCaptureService::CaptureError::recognitionFailed:
+        TextRecognitionRecoveryController::shared().handle(error);
+        return;
+    }
+}
+
+void HVStatusMenuController::presentTableCaptureUnavailableAlert(const TableCaptureService::CaptureError &error)
+{
+    qCInfo(lcApp, "Table capture is not possible here: %s", qPrintable(error.message()));
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Warning);
+    alert.setTextFormat(Qt::PlainText);
+    alert.setText(tr("Table Capture Unavailable"));
+    alert.setInformativeText(error.message());
+    QPushButton *ok = alert.addButton(tr("OK"), QMessageBox::AcceptRole);
+    alert.setDefaultButton(ok);
+    alert.setEscapeButton(ok);
+    alert.exec();
 }
 
 QPointer<QTimer> &HVStatusMenuController::progressWorkItem(CaptureKind kind)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Capture/DVCaptureScreenshot.h"
+#include "Capture/ScreenRecordPermissionService.h"
+#include "Capture/TableCaptureService.h"
+#include "Capture/TableCopyFormat.h"
 #include "Capture/TextRecognitionError.h"
 #include "MenuBar/CopyAlertNotifiaction.h"
 
@@ -7,17 +11,20 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class HVStatusMenuControllerDelegate;
+class SerialQueue;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
-// The status item, the global shortcuts and the text capture flow: a pressed
-// shortcut starts a capture, and its text ends up in the history and on the
-// clipboard, with a short notice and, when the user wants it, its web links
-// opened. One instance, owned by the application delegate. Main thread only.
+// The status item, the global shortcuts and the capture flows: a pressed
+// shortcut starts a capture, and its text or table ends up in the history and
+// on the clipboard, with a short notice and, when the user wants it, the web
+// links of a text opened. One instance, owned by the application delegate.
+// Main thread only, except where a member says otherwise.
 class HVStatusMenuController : public QObject
 {
     Q_OBJECT
@@ -67,6 +74,19 @@ public:
     // Tells the user the engine is busy, unless a "recognizing" notice says so already.
     void showBusyNotice();
 
+    // Capture Table: the table recognised in a picked region goes to the
+    // clipboard in the copy format read when the command starts, and into the
+    // history. Does nothing where table capture is not possible.
+    void captureTable();
+    void requestTableCapturePermission(TableCopyFormat format);
+    void handleTablePermissionResult(ScreenRecordPermissionService::RequestResult result, TableCopyFormat format);
+    // On the table capture's own thread: waits while the user picks, then
+    // hands the outcome to the main thread.
+    void runTableCapture(TableCopyFormat format);
+    void handleTableCaptureError(const TableCaptureService::CaptureError &error);
+    // The recogniser of table captures; the shared one unless a test puts in its own.
+    TableCaptureService *tableCaptureService = nullptr;
+
     // Opens every http and https link of the text with the default handler.
     static void openDetectedURLs(const QString &text);
     // A new translation window for the text in TranslationService.
@@ -80,10 +100,20 @@ private:
     void cancelProgress(CaptureKind kind);
     void finishRecognition(CaptureKind finished);
     void closePopover();
+    // The "Global shortcuts ready" line, naming every shortcut that works.
+    void reportRegisteredShortcuts();
     static CopyAlertNotifiaction progressNotice(CaptureKind kind);
     static void showNotice(const CopyAlertNotifiaction &kind, bool autoDismiss);
+
+    void handleTableScreenshot(const DVCaptureScreenshot::CaptureResult &result, TableCopyFormat format);
+    void handleCapturedTable(const ScrivoTable &table, TableCopyFormat format);
+    static void presentTableCaptureUnavailableAlert(const TableCaptureService::CaptureError &error);
+    SerialQueue &tableCaptureQueue();
 
     // Whether each kind's progress notice has come due in the capture now running.
     bool m_textProgressIsDue = false;
     bool m_tableProgressIsDue = false;
+    // The screenshot of a table capture blocks while the user picks, so it
+    // runs on a thread of its own; made at the first table capture.
+    std::unique_ptr<SerialQueue> m_tableCaptureQueue;
 };

@@ -49,11 +49,13 @@ bool xdotool(const QStringList &arguments)
     return true;
 }
 
-QString clipboardText()
+QString clipboardText(const QString &target)
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")};
+    if (!target.isEmpty())
+        arguments << QStringLiteral("-t") << target;
+    xclip.start(QStringLiteral("xclip"), arguments);
     if (!xclip.waitForStarted(10000))
         return QStringLiteral("<xclip did not start>");
     if (!finish(xclip, 30000))

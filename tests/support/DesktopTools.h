@@ -11,8 +11,9 @@ namespace DesktopTools {
 QString output(const QString &program, const QStringList &arguments);
 // Runs xdotool with the arguments and waits for it; true when it succeeded.
 bool xdotool(const QStringList &arguments);
-// What another program reads from the clipboard (xclip -o); "<nothing>" when it offers no text.
-QString clipboardText();
+// What another program reads from the clipboard (xclip -o), as plain text or
+// as the given type ("TARGETS" lists the types); "<nothing>" when it is not offered.
+QString clipboardText(const QString &target = QString());
 // Another program (xclip) puts the text on the clipboard and serves exactly
 // one request for it: returns once someone has read it, false if nobody did
 // within the limit.
