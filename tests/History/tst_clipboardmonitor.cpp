@@ -7,6 +7,8 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 
 #include "StdoutCapture.h"
+#include "HistoryTestTools.h"
+#include "ForeignClipboard.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
 
@@ -20,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-QStringList titlesOf(const QList<SBMItem> &entries)
-{
-    QStringList titles;
-    for (const SBMItem &e : entries)
-        titles.append(e.title);
-    return titles;
-}
 
 ScrivoTable twoByTwo()
 {
@@ -45,36 +39,10 @@ class ClipboardMonitorTest : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppDelegate> m_delegate;
-    // The xclip processes that own, or owned, the clipboard.
-    std::vector<std::unique_ptr<QProcess>> m_owners;
+    ForeignClipboard m_clipboard;
 
-    QStringList history() { return titlesOf(SBMItem::fetchAll()); }
+    QStringList history() { return HistoryTestTools::titlesOf(SBMItem::fetchAll()); }
 
-    // Another program takes the clipboard with these bytes as the given type,
-    // and this process has seen it happen.
-    bool copyElsewhere(const QByteArray &bytes, const QString &type = QStringLiteral("UTF8_STRING"))
-    {
-        const quint64 before = Pasteboard::general().changeCount();
-        auto owner = std::make_unique<QProcess>();
-        owner->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                               QStringLiteral("clipboard"), QStringLiteral("-t"), type,
-                                               QStringLiteral("-i")});
-        if (!owner->waitForStarted(10000))
-            return false;
-        owner->write(bytes);
-        owner->closeWriteChannel();
-        m_owners.push_back(std::move(owner));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (Pasteboard::general().changeCount() == before && elapsed.elapsed() < 30000)
-            QTest::qWait(20);
-        return Pasteboard::general().changeCount() != before;
-    }
-
-    bool copyTextElsewhere(const QString &text)
-    {
-        return copyElsewhere(text.toUtf8()) && Pasteboard::general().string() == text;
-    }
 
 private slots:
     void initTestCase()
@@ -92,11 +60,7 @@ private slots:
     void cleanup()
     {
         m_delegate.reset();
-        for (auto &owner : m_owners) {
-            owner->kill();
-            owner->waitForFinished(10000);
-        }
-        m_owners.clear();
+        m_clipboard.clear();
     }
 
     void recordsNewTexts_data()
@@ -142,7 +106,7 @@ private slots:
         for (const QString &text : std::as_const(existing))
             m_delegate->saveItem(text);
         for (const QString &text : std::as_const(copies)) {
-            QVERIFY(copyTextElsewhere(text));
+            QVERIFY(m_clipboard.copyText(text));
             m_delegate->checkClipboard();
         }
         QCOMPARE(history(), expected);
@@ -157,7 +121,7 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(TestImages::blank(QSize(8, 8)).save(&buffer, "PNG"));
         }
-        QVERIFY(copyElsewhere(png, QStringLiteral("image/png")));
+        QVERIFY(m_clipboard.copy(png, QStringLiteral("image/png")));
         QVERIFY(!Pasteboard::general().string());
         m_delegate->checkClipboard();
         QCOMPARE(history(), QStringList{"a"});
@@ -174,7 +138,7 @@ private slots:
         QCOMPARE(history(), QStringList{});
 
         // The next text after it is recorded as usual.
-        QVERIFY(copyTextElsewhere(QStringLiteral("plain")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("plain")));
         m_delegate->checkClipboard();
         QCOMPARE(history(), QStringList{"plain"});
     }
@@ -190,7 +154,7 @@ private slots:
         store.insert(ahead);
         QVERIFY(!store.save());
 
-        QVERIFY(copyTextElsewhere(QStringLiteral("now")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("now")));
         StdoutCapture out;
         for (int i = 0; i < 4; ++i) {
             m_delegate->checkClipboard();
@@ -216,10 +180,10 @@ private slots:
         QCOMPARE(m_delegate->ignoredClipboardValue, tableText);
 
         // Another text drops the mark; the table's text copied later is a copy like any other.
-        QVERIFY(copyTextElsewhere(QStringLiteral("other")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("other")));
         m_delegate->checkClipboard();
         QVERIFY(!m_delegate->ignoredClipboardValue);
-        QVERIFY(copyTextElsewhere(tableText));
+        QVERIFY(m_clipboard.copyText(tableText));
         m_delegate->checkClipboard();
         QCOMPARE(history(), (QStringList{tableText, "other", table.historyTitle()}));
     }
@@ -230,10 +194,10 @@ private slots:
         m_delegate->saveCapturedTable(table);
         m_delegate->saveItem(QStringLiteral("newest"));
 
-        QVERIFY(copyTextElsewhere(table.historyTitle()));
+        QVERIFY(m_clipboard.copyText(table.historyTitle()));
         m_delegate->checkClipboard();
         const QList<SBMItem> entries = SBMItem::fetchAll();
-        QCOMPARE(titlesOf(entries), (QStringList{table.historyTitle(), "newest", table.historyTitle()}));
+        QCOMPARE(HistoryTestTools::titlesOf(entries), (QStringList{table.historyTitle(), "newest", table.historyTitle()}));
         QVERIFY(!entries[0].table);
         QCOMPARE(entries[2].table, std::optional<ScrivoTable>(table));
     }

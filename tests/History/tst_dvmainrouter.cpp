@@ -9,6 +9,8 @@
 
 #include "RawStore.h"
 #include "StdoutCapture.h"
+#include "HistoryTestTools.h"
+#include "ForeignClipboard.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
 
@@ -30,14 +32,6 @@ namespace {
 
 constexpr int historyLimit = 5;
 
-QStringList titlesOf(const QList<SBMItem> &entries)
-{
-    QStringList titles;
-    for (const SBMItem &e : entries)
-        titles.append(e.title);
-    return titles;
-}
-
 }
 
 class DVMainRouterTest : public QObject
@@ -50,7 +44,7 @@ class DVMainRouterTest : public QObject
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<DVMainRouter> m_router;
-    std::vector<std::unique_ptr<QProcess>> m_owners;
+    ForeignClipboard m_clipboard;
 
     QStringList menuTitles() const
     {
@@ -60,33 +54,8 @@ class DVMainRouterTest : public QObject
         return titles;
     }
 
-    QStringList history() { return titlesOf(SBMItem::fetchAll(*m_store)); }
+    QStringList history() { return HistoryTestTools::titlesOf(SBMItem::fetchAll(*m_store)); }
 
-    // Another program takes the clipboard with these bytes as the given type,
-    // and this process has seen it happen.
-    bool copyElsewhere(const QByteArray &bytes, const QString &type = QStringLiteral("UTF8_STRING"))
-    {
-        const quint64 before = Pasteboard::general().changeCount();
-        auto owner = std::make_unique<QProcess>();
-        owner->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                               QStringLiteral("clipboard"), QStringLiteral("-t"), type,
-                                               QStringLiteral("-i")});
-        if (!owner->waitForStarted(10000))
-            return false;
-        owner->write(bytes);
-        owner->closeWriteChannel();
-        m_owners.push_back(std::move(owner));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (Pasteboard::general().changeCount() == before && elapsed.elapsed() < 30000)
-            QTest::qWait(20);
-        return Pasteboard::general().changeCount() != before;
-    }
-
-    bool copyTextElsewhere(const QString &text)
-    {
-        return copyElsewhere(text.toUtf8()) && Pasteboard::general().string() == text;
-    }
 
     void makeRouter(const QString &storePath)
     {
@@ -120,11 +89,7 @@ private slots:
         m_statusItem.reset();
         m_menu.reset();
         m_store.reset();
-        for (auto &owner : m_owners) {
-            owner->kill();
-            owner->waitForFinished(10000);
-        }
-        m_owners.clear();
+        m_clipboard.clear();
     }
 
     void recordsEachNewText_data()
@@ -182,7 +147,7 @@ private slots:
         }
         QVERIFY(!m_store->save());
 
-        QVERIFY(copyTextElsewhere(copied));
+        QVERIFY(m_clipboard.copyText(copied));
         StdoutCapture out;
         // The second poll sees the text as a menu item and leaves everything as it is.
         m_router->checkClipboard();
@@ -218,7 +183,7 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(TestImages::blank(QSize(8, 8)).save(&buffer, "PNG"));
         }
-        QVERIFY(copyElsewhere(png, QStringLiteral("image/png")));
+        QVERIFY(m_clipboard.copy(png, QStringLiteral("image/png")));
         QVERIFY(!Pasteboard::general().string());
         m_router->checkClipboard();
         QCOMPARE(menuTitles(), QStringList{});
@@ -235,7 +200,7 @@ private slots:
 
     void doesNothingWithoutItsFields()
     {
-        QVERIFY(copyTextElsewhere(QStringLiteral("alpha")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("alpha")));
         StdoutCapture out;
 
         m_router->persistentContainer = nullptr;
@@ -266,7 +231,7 @@ private slots:
         m_router.reset();
         makeRouter(blocker + QStringLiteral("/Dupelo.sqlite"));
 
-        QVERIFY(copyTextElsewhere(QStringLiteral("alpha")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("alpha")));
         StdoutCapture out;
         m_router->checkClipboard();
         const QStringList lines = out.lines();
@@ -282,7 +247,7 @@ private slots:
     void answersItsMessages()
     {
         QVERIFY(QMetaObject::invokeMethod(m_router.get(), "addMenuItem", Q_ARG(QString, QStringLiteral("listed"))));
-        QVERIFY(copyTextElsewhere(QStringLiteral("copied")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("copied")));
         QVERIFY(QMetaObject::invokeMethod(m_router.get(), "checkClipboard"));
         QCOMPARE(menuTitles(), (QStringList{"listed", "copied"}));
         QCOMPARE(history(), QStringList{"copied"});
@@ -303,9 +268,9 @@ private slots:
         // delegate, which records the clipboard in its history.
         AppDelegate delegate(m_dir->filePath(QStringLiteral("app/Dupelo.sqlite")));
         m_router->addMenuItem(QStringLiteral("older"));
-        QVERIFY(copyTextElsewhere(QStringLiteral("on the clipboard")));
+        QVERIFY(m_clipboard.copyText(QStringLiteral("on the clipboard")));
         m_menu->actions().value(0)->trigger();
-        QCOMPARE(titlesOf(SBMItem::fetchAll()), QStringList{"on the clipboard"});
+        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll()), QStringList{"on the clipboard"});
         QCOMPARE(history(), QStringList{});
     }
 };

@@ -8,26 +8,13 @@
 #include "RawStore.h"
 #include "StdoutCapture.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QStringList titlesOf(const QList<SBMItem> &entries)
-{
-    QStringList titles;
-    for (const SBMItem &e : entries)
-        titles.append(e.title);
-    return titles;
-}
-
-// What another program reads from the clipboard. Our event loop keeps
-// running meanwhile, since on X11 this process serves what it put there.
-}
 
 class HistoryOperationsTest : public QObject
 {
@@ -37,7 +24,7 @@ class HistoryOperationsTest : public QObject
     QString m_path;
     std::unique_ptr<AppDelegate> m_delegate;
 
-    QStringList history() { return titlesOf(SBMItem::fetchAll()); }
+    QStringList history() { return HistoryTestTools::titlesOf(SBMItem::fetchAll()); }
 
     void saveNumbered(int count)
     {
@@ -104,7 +91,7 @@ private slots:
         m_delegate->saveItem(QStringLiteral("after"));
         QCOMPARE(out.lines(), QStringList{QStringLiteral("Item saved successfully")});
         const QList<SBMItem> entries = SBMItem::fetchAll();
-        QCOMPARE(titlesOf(entries), (QStringList{QStringLiteral("after"), table.historyTitle()}));
+        QCOMPARE(HistoryTestTools::titlesOf(entries), (QStringList{QStringLiteral("after"), table.historyTitle()}));
         QCOMPARE(entries[1].table, std::optional<ScrivoTable>(table));
         QVERIFY(!entries[0].table);
     }
@@ -146,7 +133,7 @@ private slots:
     {
         saveNumbered(3);
         const QList<SBMItem> listed = SBMItem::fetchAll();
-        QCOMPARE(titlesOf(listed), (QStringList{"e3", "e2", "e1"}));
+        QCOMPARE(HistoryTestTools::titlesOf(listed), (QStringList{"e3", "e2", "e1"}));
         // The clipboard monitor records a copy while the popover shows the old listing.
         m_delegate->saveItem(QStringLiteral("copied meanwhile"));
 

@@ -4,6 +4,7 @@
 
 #include "RawStore.h"
 #include "StdoutCapture.h"
+#include "HistoryTestTools.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -19,14 +20,6 @@
 namespace {
 
 const qint64 t0 = 1'700'000'000'000;
-
-QStringList titlesOf(const QList<SBMItem> &entries)
-{
-    QStringList titles;
-    for (const SBMItem &e : entries)
-        titles.append(e.title);
-    return titles;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -130,8 +123,8 @@ private slots:
         const QStringList expected{QStringLiteral("table JSON as text"), QStringLiteral("broken table"),
                                    table.historyTitle(), QStringLiteral("tie, saved second"),
                                    QStringLiteral("tie, saved first"), QStringLiteral("older")};
-        QCOMPARE(titlesOf(first), expected);
-        QCOMPARE(titlesOf(second), expected);
+        QCOMPARE(HistoryTestTools::titlesOf(first), expected);
+        QCOMPARE(HistoryTestTools::titlesOf(second), expected);
         for (qsizetype i = 0; i < first.size(); ++i)
             QCOMPARE(first[i].identity, second[i].identity);
         QCOMPARE(first[2].table, std::optional<ScrivoTable>(table));
@@ -186,7 +179,7 @@ private slots:
         QVERIFY(saveError);
         QCOMPARE(saveError->localizedDescription, loadError->localizedDescription);
         QVERIFY(store.hasChanges());
-        QCOMPARE(titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("first")});
+        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("first")});
         // Retried at every use, reported once.
         QCOMPARE(out.lines(), QStringList{QStringLiteral("Unresolved error ") + loadError->localizedDescription});
 
@@ -196,7 +189,7 @@ private slots:
         QVERIFY(!store.hasChanges());
         QCOMPARE(RawStore(m_path).titles(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
         const QList<SBMItem> listed = SBMItem::fetchAll(store);
-        QCOMPARE(titlesOf(listed), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        QCOMPARE(HistoryTestTools::titlesOf(listed), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
         // The entry listed before the save still names its record.
         QCOMPARE(store.resolvedIdentity(first), listed[1].identity);
         QVERIFY(listed[1].identity > 0);
@@ -260,7 +253,7 @@ private slots:
 
             store.insert(textRecord(QStringLiteral("fresh")));
             QVERIFY(!store.save());
-            QCOMPARE(titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("fresh")});
+            QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("fresh")});
         }
 
         QVERIFY(aside.startsWith(m_path + QStringLiteral(".broken-")));
@@ -278,7 +271,7 @@ private slots:
         // The new store is ours: opening it again moves nothing.
         HistoryStore again(m_path);
         StdoutCapture out;
-        QCOMPARE(titlesOf(SBMItem::fetchAll(again)), QStringList{QStringLiteral("fresh")});
+        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll(again)), QStringList{QStringLiteral("fresh")});
         QCOMPARE(out.lines(), QStringList());
     }
 
@@ -294,7 +287,7 @@ private slots:
 
         HistoryStore store(m_path);
         QVERIFY(!store.load());
-        QCOMPARE(titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("kept")});
+        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll(store)), QStringList{QStringLiteral("kept")});
         store.insert(textRecord(QStringLiteral("new"), t0 + 1));
         const auto error = store.save();
         QVERIFY(error);
@@ -303,7 +296,7 @@ private slots:
                  qPrintable(error->localizedDescription));
         QVERIFY(store.deleteAllRecords(HistoryStore::menuItemEntity));
         QVERIFY(store.hasChanges());
-        QCOMPARE(titlesOf(SBMItem::fetchAll(store)), (QStringList{QStringLiteral("new"), QStringLiteral("kept")}));
+        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll(store)), (QStringList{QStringLiteral("new"), QStringLiteral("kept")}));
         QCOMPARE(readAll(m_path), before);
     }
 };
