@@ -74,19 +74,20 @@ struct FakeEngine {
     {
         return {
             [this] { return available; },
-            [this](const QImage &image) {
+            [this](const QImage &image, TableCaptureService::Deadline) {
                 ++documentCalls;
                 documentSize = image.size();
                 documentKey = image.cacheKey();
                 return document;
             },
-            [this](const QImage &image) {
+            [this](const QImage &image, TableCaptureService::Deadline) {
                 ++textCalls;
                 textSize = image.size();
                 TextRecognizer::Result r = text;
                 r.imageSize = image.size();
                 return r;
             },
+            {},
         };
     }
 };
