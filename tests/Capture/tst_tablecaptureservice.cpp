@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <mutex>
 
 using Tables = QList<RecognizedTable>;
@@ -306,6 +308,100 @@ private slots:
         if (scaled == size)
             QCOMPARE(fake.documentKey, image.cacheKey());
         QVERIFY(engineIsFree());
+    }
+
+    // A stage that throws, whatever it throws, still ends the capture with
+    // one answer and gives the engine back.
+    void throwingStagesAnswerOnce_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("standardException");
+        QTest::addColumn<int>("errorCase");
+        for (bool standard : {true, false}) {
+            const char *kind = standard ? "std::exception" : "anything else";
+            QTest::addRow("availability check throws %s", kind) << "available" << standard << int(TableCaptureError::recognitionFailed);
+            QTest::addRow("structured stage throws %s, fallback finds nothing", kind) << "document" << standard << int(TableCaptureError::noTableDetected);
+            QTest::addRow("fallback throws %s", kind) << "text" << standard << int(TableCaptureError::recognitionFailed);
+            QTest::addRow("both stages throw %s", kind) << "both" << standard << int(TableCaptureError::recognitionFailed);
+        }
+    }
+
+    void throwingStagesAnswerOnce()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, standardException);
+        QFETCH(int, errorCase);
+
+        const auto fail = [standardException] {
+            if (standardException)
+                throw std::runtime_error("broken grid");
+            throw 42;
+        };
+        FakeEngine fake;
+        TableCaptureService::Engine engine = fake.engine();
+        if (stage == "available")
+            engine.isAvailable = [fail]() -> bool { fail(); return true; };
+        if (stage == "document" || stage == "both")
+            engine.recognizeDocument = [fail](const QImage &, TableCaptureService::Deadline) -> TableStructureRecognizer::Result {
+                fail();
+                return {};
+            };
+        if (stage == "text" || stage == "both")
+            engine.recognizeFastText = [fail](const QImage &, TableCaptureService::Deadline) -> TextRecognizer::Result {
+                fail();
+                return {};
+            };
+        TableCaptureService service(engine);
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        Capture result;
+        capture(service, image, result);
+        QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
+        QVERIFY(engineIsFree());
+        QCOMPARE(result.calls, 1);
+        const TableCaptureError &error = std::get<TableCaptureError>(*result.outcome);
+        QCOMPARE(int(error.errorCase()), errorCase);
+        if (standardException && error.errorCase() == TableCaptureError::recognitionFailed)
+            QVERIFY2(error.message().contains("broken grid"), qPrintable(error.message()));
+    }
+
+    // The stages get one deadline, engineBudget after the engine was
+    // granted; a capture out of time finds no table and reads no further.
+    void boundedByTheBudget()
+    {
+        std::optional<TableCaptureService::Deadline> documentDeadline, textDeadline;
+        std::atomic_int textCalls = 0;
+        const auto before = std::chrono::steady_clock::now();
+        TableCaptureService::Engine engine{
+            [] { return true; },
+            [&](const QImage &, TableCaptureService::Deadline deadline) {
+                documentDeadline = deadline;
+                // Runs out of time, as the engine stops at the deadline.
+                std::this_thread::sleep_until(deadline);
+                return TableStructureRecognizer::Result{
+                    {}, TextRecognizer::makeError(TextRecognizer::requestCancelled, "took too long")};
+            },
+            [&](const QImage &, TableCaptureService::Deadline deadline) {
+                ++textCalls;
+                textDeadline = deadline;
+                return TextRecognizer::Result{};
+            },
+            {},
+        };
+        TableCaptureService service(engine);
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        Capture result;
+        capture(service, image, result);
+        QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
+        const auto after = std::chrono::steady_clock::now();
+        QVERIFY(engineIsFree());
+        QVERIFY(documentDeadline.has_value());
+        QVERIFY(*documentDeadline >= before + TableCaptureService::engineBudget);
+        QVERIFY(*documentDeadline <= after);
+        QCOMPARE(textCalls.load(), 0);
+        QCOMPARE(std::get<TableCaptureError>(*result.outcome).errorCase(), TableCaptureError::noTableDetected);
+        QVERIFY(TableCaptureService::engineBudget <= std::chrono::milliseconds(2000));
     }
 
     void scaledSizes_data()

@@ -1,6 +1,7 @@
 #include "TableStructureRecognizer.h"
 
 #include "Platform/Vision/RulingLineDetector.h"
+#include "Platform/Vision/TableCellText.h"
 #include "Platform/Vision/TableGridBuilder.h"
 #include "Platform/Vision/TableInkLayout.h"
 #include "Platform/Vision/TextImagePreparer.h"
@@ -165,6 +166,9 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         lineBoxes.append(box);
     }
     const int margin = layout.capitalHeight();
+    // Letters of a word stand a fraction of a capital's height apart (in
+    // monospaced fonts narrow letters up to half of it), words more than that.
+    const int spaceGap = std::max(3, layout.capitalHeight() * 3 / 5);
     QList<QRect> bands;
     QList<ReadWord> words;
     for (int i = 0; i < lineBoxes.size(); ++i) {
@@ -236,18 +240,39 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         QList<QRect> boxes;
         for (int w : members)
             boxes.append(words[w].box);
+        QList<QRect> cellInk;
+        for (int w : cell.words)
+            cellInk.append(ink[w]);
         QList<int> order(members.size());
         std::iota(order.begin(), order.end(), 0);
-        QStringList parts;
+        QStringList lineTexts;
         for (const QList<int> &line : TableGridBuilder::groupIntoLines(boxes, order)) {
+            QList<TableCellText::Word> lineWords;
             for (int i : line) {
                 const ReadWord &word = words[members[i]];
-                parts.append(word.text.trimmed());
+                lineWords.append({word.text, word.box});
                 confidence += word.confidence;
                 ++confidenceCount;
             }
+            lineTexts.append(TableCellText::joined(lineWords, cellInk, spaceGap));
         }
-        texts[c] = parts.join(QLatin1Char(' '));
+        texts[c] = TableCellText::withNumbers(lineTexts.join(QLatin1Char(' ')));
+    }
+    {
+        QList<QStringList> columns(grid.columnCount);
+        QList<QList<int>> members(grid.columnCount);
+        for (int c = 0; c < grid.cells.size(); ++c) {
+            const TableGridBuilder::Cell &cell = grid.cells[c];
+            if (cell.firstColumn == cell.lastColumn) {
+                columns[cell.firstColumn].append(texts[c]);
+                members[cell.firstColumn].append(c);
+            }
+        }
+        TableCellText::harmonizeColumns(columns);
+        for (int column = 0; column < grid.columnCount; ++column) {
+            for (int k = 0; k < members[column].size(); ++k)
+                texts[members[column][k]] = columns[column][k];
+        }
     }
 
     // Text in most cells, and text the engine knows.
