@@ -55,9 +55,11 @@ public:
     // moment or two. A screen table of a few dozen rows is read in well under
     // a second, so a region that takes longer is no table anyone reads off a
     // screen (noise, a picture, a whole page of text). The budget leaves a
-    // little of the 2 s for what the engine cannot stop: its last word, and
-    // the preparation before reading. A capture out of time finds no table.
-    static constexpr std::chrono::milliseconds engineBudget{1800};
+    // quarter of the 2 s for what the engine cannot stop: finding the lines
+    // of a whole screen before the fast fallback reads them, and the word it
+    // is reading when time runs out, both slower on a busy machine. A capture
+    // out of time finds no table.
+    static constexpr std::chrono::milliseconds engineBudget{1500};
 
     static TableCaptureService &shared();
     // The real engine: one warm instance, owned by fastQueue.
