@@ -136,3 +136,13 @@ void StatusMenuHistoryRow::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), 4, 4);
     painter.fillPath(shape, color);
 }
+
+QPushButton *StatusMenuHistoryRow::copyButton() const
+{
+    return m_ui->copyButton;
+}
+
+QToolButton *StatusMenuHistoryRow::removeButton() const
+{
+    return m_ui->removeButton;
+}
