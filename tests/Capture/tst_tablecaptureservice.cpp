@@ -108,6 +108,15 @@ void capture(TableCaptureService &service, const QImage &image, Capture &result)
     });
 }
 
+// A capture of a white 100 x 100 image that waits for its one answer.
+bool captureWhite(TableCaptureService &service, Capture &result)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    capture(service, image, result);
+    return QTest::qWaitFor([&] { return result.calls > 0; }, 10000);
+}
+
 // The engine is free again: a new job gets it.
 bool engineIsFree()
 {
@@ -352,11 +361,8 @@ private slots:
                 return {};
             };
         TableCaptureService service(engine);
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
         Capture result;
-        capture(service, image, result);
-        QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
+        QVERIFY(captureWhite(service, result));
         QVERIFY(engineIsFree());
         QCOMPARE(result.calls, 1);
         const TableCaptureError &error = std::get<TableCaptureError>(*result.outcome);
@@ -389,11 +395,8 @@ private slots:
             {},
         };
         TableCaptureService service(engine);
-        QImage image(100, 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
         Capture result;
-        capture(service, image, result);
-        QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
+        QVERIFY(captureWhite(service, result));
         const auto after = std::chrono::steady_clock::now();
         QVERIFY(engineIsFree());
         QVERIFY(documentDeadline.has_value());

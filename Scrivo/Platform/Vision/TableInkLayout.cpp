@@ -37,14 +37,20 @@ QList<QRect> boxesOf(Boxa *boxa)
 }
 }
 
-double TableInkLayout::flatShare(const QImage &grey)
+std::array<qint64, 256> TableInkLayout::histogram(const QImage &grey)
 {
-    std::array<qint64, 256> histogram{};
+    std::array<qint64, 256> counts{};
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *row = grey.constScanLine(y);
         for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
+            ++counts[row[x]];
     }
+    return counts;
+}
+
+double TableInkLayout::flatShare(const QImage &grey)
+{
+    const std::array<qint64, 256> histogram = TableInkLayout::histogram(grey);
     const qint64 total = qint64(grey.width()) * grey.height();
     if (total == 0)
         return 0;
@@ -72,12 +78,7 @@ TableInkLayout::TableInkLayout(const QImage &grey, int background)
         return;
 
     // Ink is what lies nearer the darkest common level than the page.
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < height; ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            ++histogram[row[x]];
-    }
+    const std::array<qint64, 256> histogram = TableInkLayout::histogram(grey);
     const qint64 darkest = std::max<qint64>(1, qint64(width) * height / 400);
     int inkLevel = 0;
     for (qint64 seen = 0; inkLevel < 255; ++inkLevel) {

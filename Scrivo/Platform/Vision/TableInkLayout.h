@@ -4,6 +4,8 @@
 #include <QList>
 #include <QRect>
 
+#include <array>
+
 // The ink of a region laid out as text would be, without reading it: the
 // glyph-sized blobs, joined into words wherever they sit closer than a word
 // space, and how high the text is. It also judges whether the ink is text
@@ -29,6 +31,8 @@ public:
     // The share of the image's pixels within a few levels of its one or two
     // most common levels (a page, and the shading of zebra rows).
     static double flatShare(const QImage &grey);
+    // How many pixels of a grey image have each level.
+    static std::array<qint64, 256> histogram(const QImage &grey);
 
 private:
     QList<QRect> m_words;

@@ -61,12 +61,7 @@ void stretchLevels(QImage &grey, int ink, int background)
 
 int TableStructureRecognizer::backgroundLevel(const QImage &grey)
 {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
-    }
+    const std::array<qint64, 256> histogram = TableInkLayout::histogram(grey);
     return int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
 }
 
