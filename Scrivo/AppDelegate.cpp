@@ -215,10 +215,9 @@ void AppDelegate::setSettingsWindowFactory(std::function<QWidget *()> factory)
 void AppDelegate::showSettingsWindow()
 {
     if (!windowController) {
+        // An ordinary window: kept above other programs, it would hide the
+        // dialogs, mail program and browser that it opens itself.
         windowController.reset(m_settingsWindowFactory ? m_settingsWindowFactory() : new MainWindowController(edition));
-        // Above ordinary windows, like a floating panel.
-        if (windowController)
-            windowController->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     // Not made: nothing is shown, and the next request tries again.
     if (!windowController)
