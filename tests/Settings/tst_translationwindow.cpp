@@ -254,7 +254,7 @@ void tst_TranslationWindow::longTextScrollsAndKeepsEveryLine()
                          open.view->scrollView()->viewport()->size());
     const QRect button(open.view->translateButton()->mapToGlobal(QPoint(0, 0)), open.view->translateButton()->size());
     QTRY_VERIFY(open.popover->arrowOnTop() ? open.popover->arrowTip().y() > button.bottom()
-                                           : qAbs(open.popover->arrowTip().y() - viewport.top()) <= 2);
+                                           : open.popover->arrowTip().y() <= open.window->frameGeometry().top());
     QVERIFY(open.popover->arrowTip().x() >= viewport.left() && open.popover->arrowTip().x() <= viewport.right());
 
     scrollBar->setValue(scrollBar->maximum());
@@ -303,7 +303,10 @@ void tst_TranslationWindow::panelNeverCoversTheWindowsControls()
         const QRect panel = open.popover->geometry();
         const QRect anchor = open.popover->anchorRect();
         const QPoint tip = open.popover->arrowTip();
-        return !panel.intersects(global(button)) && !(scrollBar->isVisible() && panel.intersects(global(scrollBar)))
+        // The window manager's title bar, with the window's close button.
+        const QRect frame = open.window->frameGeometry();
+        const QRect titleBar(frame.topLeft(), QPoint(frame.right(), open.window->geometry().top() - 1));
+        return !panel.intersects(global(button)) && !panel.intersects(titleBar) && !(scrollBar->isVisible() && panel.intersects(global(scrollBar)))
             && screen.contains(panel) && (panel.top() > anchor.bottom() || panel.bottom() < anchor.top())
             && tip.x() >= anchor.left() && tip.x() <= anchor.right();
     };
@@ -317,9 +320,9 @@ void tst_TranslationWindow::panelNeverCoversTheWindowsControls()
         QVERIFY(open.popover->arrowOnTop());
         QVERIFY(qAbs(open.popover->arrowTip().y() - open.popover->anchorRect().bottom()) <= 2);
     } else if (atScreenBottom) {
-        // No room below the window: it opens above the text, pointing down at it.
+        // No room below the window: it opens above it, clear of the title bar, pointing down at the text.
         QVERIFY(!open.popover->arrowOnTop());
-        QVERIFY(qAbs(open.popover->arrowTip().y() - open.popover->anchorRect().top()) <= 2);
+        QVERIFY(open.popover->geometry().bottom() < open.window->frameGeometry().top());
     }
 }
 

@@ -214,15 +214,19 @@ void TranslationPopover::reposition()
     const QList<QRect> keptClear = keptClearRects();
 
     // Where the panel goes, in order of preference: right under the text; under
-    // the lowest control that the room under the text holds; above the text.
-    // The first place that is on screen and covers no control wins.
+    // the lowest control that the room under the text holds; above the text
+    // and its window's title bar. The first place that is on screen and covers
+    // no control wins.
     int belowControls = target.bottom() + 1;
     for (const QRect &rect : keptClear)
         belowControls = std::max(belowControls, rect.bottom() + 1);
+    int aboveWindow = target.top() - 1;
+    if (m_anchorWindow)
+        aboveWindow = std::min(aboveWindow, m_anchorWindow->frameGeometry().top() - 1);
     const struct {
         bool arrowOnTop;
         int edge; // the top of a panel below, the bottom of one above
-    } places[] = {{true, target.bottom() + 1}, {true, belowControls}, {false, target.top() - 1}};
+    } places[] = {{true, target.bottom() + 1}, {true, belowControls}, {false, aboveWindow}};
 
     setArrowOnTop(true);
     adjustSize();
