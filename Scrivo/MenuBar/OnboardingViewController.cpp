@@ -44,6 +44,10 @@ OnboardingViewController::OnboardingViewController(GlobalShortcutRegistry &regis
     // Enter takes the next step, as in a dialog.
     m_ui->nextButton->setAutoDefault(true);
     m_ui->finishButton->setAutoDefault(true);
+    // The page dots stay centred when Next goes on the last page.
+    QSizePolicy keepsRoom = m_ui->nextButton->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_ui->nextButton->setSizePolicy(keepsRoom);
     connect(m_ui->backButton, &QPushButton::clicked, this, [this] { showPage(currentPage() - 1); });
     connect(m_ui->nextButton, &QPushButton::clicked, this, [this] { showPage(currentPage() + 1); });
     // Shortcuts changed while the pages are open show at once.
