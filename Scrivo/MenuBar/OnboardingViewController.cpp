@@ -8,6 +8,7 @@
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
+#include "Platform/Logging/LogCategories.h"
 
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -166,5 +167,8 @@ void OnboardingViewController::finishOnboarding()
     if (!appDelegate)
         return;
     appDelegate->statusBarController().toggleStatusMenu();
-    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+    if (!UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true))
+        qCWarning(lcApp, "Onboarding is done, but the settings file %s could not be written, so it will show again at "
+                         "the next start.",
+                  qPrintable(UserDefaults::standard().filePath()));
 }

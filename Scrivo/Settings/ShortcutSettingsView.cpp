@@ -113,23 +113,17 @@ QString ShortcutSettingsView::actionUsing(const KeyboardShortcut &shortcut, cons
 
 void ShortcutSettingsView::restoreDefaults()
 {
-    // Key codes are physical US-layout positions.
-    constexpr int key1 = 18;
-    constexpr int key2 = 19;
-    constexpr int keyO = 31;
-    constexpr int keySpace = 49;
-    constexpr int keyBackspace = 51;
-    constexpr int shiftSuper = KeyboardShortcut::Shift | KeyboardShortcut::Command;
-    constexpr int ctrlShift = KeyboardShortcut::Control | KeyboardShortcut::Shift;
-
     // No confirmation: a removed shortcut comes back too. Capture & Translate
-    // is set even where it has no row. Clear Text Capture History gets
-    // Shift+Super+Backspace here, not the Ctrl+Shift+Backspace it starts with.
-    m_registry.setShortcut(KeyboardShortcut(key2, shiftSuper), ShortcutName::captureSC());
+    // is set even where it has no row.
+    m_registry.resetToDefault(ShortcutName::captureSC());
     if (m_capabilities.tableCapture)
-        m_registry.setShortcut(KeyboardShortcut(key1, shiftSuper), ShortcutName::captureTableSC());
-    m_registry.setShortcut(KeyboardShortcut(key1, ctrlShift), ShortcutName::captureAndTranslateSC());
-    m_registry.setShortcut(KeyboardShortcut(keySpace, shiftSuper), ShortcutName::OpenScrivo());
-    m_registry.setShortcut(KeyboardShortcut(keyO, ctrlShift), ShortcutName::openURL());
-    m_registry.setShortcut(KeyboardShortcut(keyBackspace, shiftSuper), ShortcutName::clearTCHistory());
+        m_registry.resetToDefault(ShortcutName::captureTableSC());
+    m_registry.resetToDefault(ShortcutName::captureAndTranslateSC());
+    m_registry.resetToDefault(ShortcutName::OpenScrivo());
+    m_registry.resetToDefault(ShortcutName::openURL());
+    // Clear Text Capture History gets its key with Shift+Super here, not the
+    // Ctrl+Shift it starts with.
+    const int key = ShortcutName::clearTCHistory().defaultShortcut().value().carbonKeyCode();
+    m_registry.setShortcut(KeyboardShortcut(key, KeyboardShortcut::Shift | KeyboardShortcut::Command),
+                           ShortcutName::clearTCHistory());
 }

@@ -3,7 +3,9 @@
 #include "History/HistoryStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "CountedMimeData.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "RawStore.h"
 #include "ScrivoProcess.h"
 #include "ScrivoWindows.h"
@@ -21,28 +23,6 @@
 namespace {
 
 constexpr int kTimeout = 60000;
-
-QStringList storedTitles()
-{
-    if (!QFile::exists(HistoryStore::defaultPath()))
-        return {};
-    return RawStore(HistoryStore::defaultPath()).titles();
-}
-
-// What this process offers on the clipboard, counting the requests for its text.
-class CountedMimeData : public QMimeData
-{
-public:
-    mutable int textRequests = 0;
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType preferred) const override
-    {
-        if (type == QLatin1String("text/plain"))
-            ++textRequests;
-        return QMimeData::retrieveData(type, preferred);
-    }
-};
 
 // The onboarding window's id, once it is on screen; the only window the application shows then.
 QString onboardingWindow()
@@ -120,7 +100,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(copied->textRequests > 0, kTimeout);
         QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("copied before Scrivo started"));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("copied after the start")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{QStringLiteral("copied after the start")}, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{QStringLiteral("copied after the start")}, kTimeout);
 
         // Alt+F4 is the window manager's close, as its close button is.
         QVERIFY(press(window, QStringLiteral("alt+F4")));
@@ -133,7 +113,7 @@ private slots:
         QVERIFY(again.start());
         QVERIFY(!onboardingWindow().isEmpty());
         QVERIFY(again.stop());
-        QCOMPARE(storedTitles(), QStringList{QStringLiteral("copied after the start")});
+        QCOMPARE(HistoryTestTools::storedTitles(), QStringList{QStringLiteral("copied after the start")});
     }
 
     // Its last button closes it, opens the popover and records onboarding as
