@@ -80,7 +80,7 @@ class PopoverControllerTest : public QObject
 
     StatusMenuView *view() const
     {
-        return m_controller->popoverWindow ? m_controller->popoverWindow->findChild<StatusMenuView *>() : nullptr;
+        return m_controller->statusMenuView();
     }
 
     QStringList shownTitles() const
@@ -138,6 +138,7 @@ private slots:
         QCOMPARE(popover->size(), QSize(304, HVStatusMenuController::popoverHeight(2)));
         QCOMPARE(shownTitles(), (QStringList{"b", "a"}));
         const QList<StatusMenuHistoryItem> first = view()->allItems();
+        const QPointer<StatusMenuView> firstView = view();
         QCOMPARE(first.at(0).sourceIndex, 0);
         QCOMPARE(first.at(1).tintIndex, 1);
         // Nothing has the keyboard focus in it, the search field least of all.
@@ -150,7 +151,8 @@ private slots:
 
         m_delegate->saveItem(QStringLiteral("c"));
         QVERIFY(open());
-        QVERIFY(m_controller->popoverWindow != popover);
+        // A new view, with this opening's snapshot.
+        QVERIFY(view() != firstView.data());
         QCOMPARE(shownTitles(), (QStringList{"c", "b", "a"}));
         QVERIFY(view()->allItems().at(1).id != first.at(0).id);
         QCOMPARE(view()->allItems().at(1).title, first.at(0).title);
