@@ -92,7 +92,7 @@ QScrollArea *StatusMenuHistorySection::listView() const
 
 StatusMenuEmptyHistoryView *StatusMenuHistorySection::emptyView() const
 {
-    return m_ui->emptyView;
+    return m_emptyView;
 }
 
 QLabel *StatusMenuHistorySection::noMatchLabel() const
@@ -113,6 +113,11 @@ void StatusMenuHistorySection::setItems(const QList<StatusMenuHistoryItem> &item
         m_ui->contentStack->setFixedHeight(listHeight(int(m_items.size())));
     } else {
         // An empty history, or nothing found for a query (also one of spaces only).
+        // The hint is made only for a popover that shows it.
+        if (searchText.isEmpty() && !m_emptyView) {
+            m_emptyView = new StatusMenuEmptyHistoryView(m_ui->emptyPage);
+            m_ui->emptyPage->layout()->addWidget(m_emptyView);
+        }
         m_ui->contentStack->setCurrentWidget(searchText.isEmpty() ? m_ui->emptyPage : m_ui->noMatchPage);
         m_ui->contentStack->setFixedHeight(emptyHeight);
     }

@@ -42,7 +42,6 @@ StatusMenuView::StatusMenuView(std::shared_ptr<StatusMenuActions> actions, QStri
 {
     setObjectName(QStringLiteral("StatusMenuView"));
     setFixedWidth(304);
-    setAutoFillBackground(true);
 
     m_captureSection = new StatusMenuCaptureSection(this->captureShortcut, this->tableShortcut,
                                                     this->translateShortcut, this->actions->captureText,
@@ -148,10 +147,14 @@ void StatusMenuView::setOpenURLs(bool on)
 
 void StatusMenuView::paintEvent(QPaintEvent *)
 {
+    // Four one-pixel bands: cheaper than stroking a rectangle of this size.
     QPainter painter(this);
-    painter.setPen(labelColor(this, 0.25));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QColor edge = labelColor(this, 0.25);
+    const QRect r = rect();
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
+    painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), edge);
+    painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), edge);
 }
 
 QColor StatusMenuView::labelColor(const QWidget *widget, qreal opacity)
