@@ -5,6 +5,7 @@
 #include "MenuBar/DVAlertDisplayViewController.h"
 #include "DesktopTools.h"
 #include "TestEnvironment.h"
+#include "TestImages.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -158,8 +159,8 @@ void tst_FloatingAlertController::showsKind()
     QCOMPARE(view->subTitle()->textFormat(), Qt::PlainText);
     const QImage expected(image);
     QVERIFY2(!expected.isNull(), qPrintable(image));
-    QCOMPARE(view->imageView()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-             expected.convertToFormat(QImage::Format_ARGB32));
+    const QString difference = TestImages::differenceAsDrawn(view->imageView()->pixmap().toImage(), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(view->imageView()->accessibleDescription(), imageDescription);
     QCOMPARE(controller.window()->size(), FloatingAlertController::noticeSize);
 }

@@ -25,4 +25,11 @@ QImage qrCode(const QString &payload, int moduleSize = 4);
 // A plain image of one colour.
 QImage blank(const QSize &size, const QColor &colour = Qt::white);
 
+// Empty when the two images draw the same pixels, else the first difference.
+// Both are compared premultiplied, the form in which a pixmap holds and paints
+// them: premultiplying rounds exactly on every CPU, while taking a premultiplied
+// pixel back to straight alpha does not (Qt's SIMD paths round differently),
+// so a straight-alpha comparison after a pixmap round trip is not a fair test.
+QString differenceAsDrawn(const QImage &actual, const QImage &expected);
+
 }

@@ -2,6 +2,7 @@
 // driven by xdotool. SCRIVO_TEST_NEEDS_DISPLAY
 
 #include "TestEnvironment.h"
+#include "TestImages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -207,23 +208,6 @@ QStringList dragScript(const QPoint &from, const QPoint &to)
             QStringLiteral("mouseup"), QStringLiteral("1")};
 }
 
-QString describeDifference(const QImage &actual, const QImage &expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QStringLiteral("pixel (%1,%2) is #%3, expected #%4")
-                    .arg(x).arg(y)
-                    .arg(actual.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
-                    .arg(expected.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
-}
-
 }
 
 class TestScreenCapture : public QObject
@@ -410,7 +394,7 @@ void TestScreenCapture::takesTheDraggedRegion()
     QImageReader reader(outputPath());
     QCOMPARE(reader.format(), QByteArray("png"));
     const QImage saved = reader.read().convertToFormat(QImage::Format_RGB32);
-    const QString difference = describeDifference(saved, expected);
+    const QString difference = TestImages::differenceAsDrawn(saved, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Only the finished file is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("region.png")});
