@@ -42,6 +42,10 @@ StatusMenuHistorySection::StatusMenuHistorySection(const QString &searchText,
     QLineEdit *field = m_ui->searchField;
     field->setFont(StatusMenuView::systemFont(12));
     field->setTextMargins(8, 0, 8, 0);
+    // The field's own plain background would cover the rounded one.
+    QPalette fieldPalette = field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(fieldPalette);
     // Its rounded field is drawn under its text (eventFilter).
     field->installEventFilter(this);
     field->setText(searchText);
