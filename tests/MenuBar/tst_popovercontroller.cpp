@@ -20,6 +20,7 @@
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include "AppTestTools.h"
 #include "DesktopTools.h"
 #include "HistoryTestTools.h"
 #include "ModalAlertWatcher.h"
@@ -37,26 +38,10 @@
 
 #include <memory>
 
+using AppTestTools::drainMainQueue;
+using AppTestTools::noticeOnScreen;
+
 namespace {
-
-bool drainMainQueue()
-{
-    bool done = false;
-    MainQueue::async([&done] { done = true; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done && elapsed.elapsed() < 30000)
-        QTest::qWait(10);
-    return done;
-}
-
-QString noticeOnScreen()
-{
-    const FloatingAlertController &alerts = FloatingAlertController::shared();
-    if (!alerts.isVisible() || !alerts.currentType())
-        return QString();
-    return DVAlertDisplayViewController::headingText(*alerts.currentType());
-}
 
 ScrivoTable priceTable()
 {
