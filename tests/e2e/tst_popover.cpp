@@ -110,10 +110,7 @@ class PopoverTest : public QObject
 private slots:
     void init()
     {
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::resetSettingsAndHistory();
         DesktopTools::xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300")});
     }
 
