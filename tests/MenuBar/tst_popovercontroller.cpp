@@ -20,6 +20,7 @@
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include "AppTestTools.h"
 #include "DesktopTools.h"
 #include "HistoryTestTools.h"
 #include "ModalAlertWatcher.h"
@@ -37,26 +38,10 @@
 
 #include <memory>
 
+using AppTestTools::drainMainQueue;
+using AppTestTools::noticeOnScreen;
+
 namespace {
-
-bool drainMainQueue()
-{
-    bool done = false;
-    MainQueue::async([&done] { done = true; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done && elapsed.elapsed() < 30000)
-        QTest::qWait(10);
-    return done;
-}
-
-QString noticeOnScreen()
-{
-    const FloatingAlertController &alerts = FloatingAlertController::shared();
-    if (!alerts.isVisible() || !alerts.currentType())
-        return QString();
-    return DVAlertDisplayViewController::headingText(*alerts.currentType());
-}
 
 ScrivoTable priceTable()
 {
@@ -80,7 +65,7 @@ class PopoverControllerTest : public QObject
 
     StatusMenuView *view() const
     {
-        return m_controller->popoverWindow ? m_controller->popoverWindow->findChild<StatusMenuView *>() : nullptr;
+        return m_controller->statusMenuView();
     }
 
     QStringList shownTitles() const
@@ -138,6 +123,7 @@ private slots:
         QCOMPARE(popover->size(), QSize(304, HVStatusMenuController::popoverHeight(2)));
         QCOMPARE(shownTitles(), (QStringList{"b", "a"}));
         const QList<StatusMenuHistoryItem> first = view()->allItems();
+        const QPointer<StatusMenuView> firstView = view();
         QCOMPARE(first.at(0).sourceIndex, 0);
         QCOMPARE(first.at(1).tintIndex, 1);
         // Nothing has the keyboard focus in it, the search field least of all.
@@ -150,7 +136,8 @@ private slots:
 
         m_delegate->saveItem(QStringLiteral("c"));
         QVERIFY(open());
-        QVERIFY(m_controller->popoverWindow != popover);
+        // A new view, with this opening's snapshot.
+        QVERIFY(view() != firstView.data());
         QCOMPARE(shownTitles(), (QStringList{"c", "b", "a"}));
         QVERIFY(view()->allItems().at(1).id != first.at(0).id);
         QCOMPARE(view()->allItems().at(1).title, first.at(0).title);

@@ -2,6 +2,14 @@
 
 #include "TestEnvironment.h"
 
+#include "Capture/AppSettings.h"
+#include "History/HistoryStore.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -24,6 +32,14 @@ ScrivoProcess::~ScrivoProcess()
         m_process.kill();
         m_process.waitForFinished(30000);
     }
+}
+
+void ScrivoProcess::resetSettingsAndHistory()
+{
+    QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
+    QFile::remove(UserDefaults::standardFilePath());
+    UserDefaults::standard().reload();
+    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
 }
 
 bool ScrivoProcess::start()

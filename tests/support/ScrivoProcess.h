@@ -14,6 +14,10 @@ public:
     explicit ScrivoProcess(const QProcessEnvironment &added = {}, const QString &program = QString());
     ~ScrivoProcess();
 
+    // Before a start: no history and no settings of an earlier test, and
+    // onboarding done, so that it stays out of the way.
+    static void resetSettingsAndHistory();
+
     // Starts it and waits until its global shortcuts are in place.
     bool start();
     // Ends it as the session would (SIGTERM) and waits; true on a clean exit.
