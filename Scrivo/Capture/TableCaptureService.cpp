@@ -105,8 +105,19 @@ TableCaptureService::Engine TableCaptureService::defaultEngine()
     };
 }
 
-TableCaptureService::TableCaptureService(Engine engine)
+std::chrono::milliseconds TableCaptureService::engineBudget()
+{
+    static const std::chrono::milliseconds budget = [] {
+        bool ok = false;
+        const qint64 ms = qEnvironmentVariable("SCRIVO_TABLE_ENGINE_BUDGET_MS").toLongLong(&ok);
+        return ok && ms >= 0 ? std::chrono::milliseconds(ms) : defaultEngineBudget;
+    }();
+    return budget;
+}
+
+TableCaptureService::TableCaptureService(Engine engine, std::chrono::milliseconds budget)
     : m_engine(std::move(engine))
+    , m_budget(budget)
     , m_fastQueue(QStringLiteral("com.halvern.scrivo.table-recognition.fast"))
 {
 }
@@ -162,7 +173,7 @@ void TableCaptureService::complete(const Completion &completion, Outcome outcome
 void TableCaptureService::run(const QImage &original, const std::shared_ptr<VisionWorkLease> &lease,
                               const std::shared_ptr<Answer> &answer)
 {
-    const Deadline deadline = std::chrono::steady_clock::now() + engineBudget;
+    const Deadline deadline = std::chrono::steady_clock::now() + m_budget;
     const auto finish = [lease, answer](Outcome outcome) {
         lease->markOperationReturned();
         answer->give(std::move(outcome));

@@ -59,13 +59,19 @@ public:
     // of a whole screen before the fast fallback reads them, and the word it
     // is reading when time runs out, both slower on a busy machine. A capture
     // out of time finds no table.
-    static constexpr std::chrono::milliseconds engineBudget{1500};
+    static constexpr std::chrono::milliseconds defaultEngineBudget{1500};
+    // The budget of a service given none: defaultEngineBudget, unless
+    // $SCRIVO_TABLE_ENGINE_BUDGET_MS (read once, at first use) gives another
+    // whole number of milliseconds. The test suite raises it, so that what
+    // its tests read does not depend on how busy the machine is.
+    static std::chrono::milliseconds engineBudget();
 
     static TableCaptureService &shared();
     // The real engine: one warm instance, owned by fastQueue.
     static Engine defaultEngine();
 
-    explicit TableCaptureService(Engine engine);
+    // Each capture may hold the engine for budget from the moment it is granted.
+    explicit TableCaptureService(Engine engine, std::chrono::milliseconds budget = engineBudget());
     TableCaptureService(const TableCaptureService &) = delete;
     TableCaptureService &operator=(const TableCaptureService &) = delete;
 
@@ -117,5 +123,6 @@ private:
     static void complete(const Completion &completion, Outcome outcome);
 
     Engine m_engine;
+    std::chrono::milliseconds m_budget;
     SerialQueue m_fastQueue;
 };

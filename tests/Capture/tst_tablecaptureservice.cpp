@@ -4,6 +4,7 @@
 #include "Platform/Vision/TextRecognizer.h"
 
 #include "TestEnvironment.h"
+#include "VisionEngine.h"
 
 #include <QtTest>
 
@@ -117,17 +118,6 @@ bool captureWhite(TableCaptureService &service, Capture &result)
     return QTest::qWaitFor([&] { return result.calls > 0; }, 10000);
 }
 
-// The engine is free again: a new job gets it.
-bool engineIsFree()
-{
-    auto granted = std::make_shared<std::atomic_bool>(false);
-    VisionWorkCoordinator::shared().acquire(VisionWorkCoordinator::WorkKind::text,
-                                            [granted](std::shared_ptr<VisionWorkLease> lease) {
-                                                lease->markOperationReturned();
-                                                *granted = true;
-                                            });
-    return QTest::qWaitFor([&] { return granted->load(); }, 10000);
-}
 }
 
 // TableCaptureService with a stand-in engine: the checks before the lease,
@@ -217,7 +207,7 @@ private slots:
         Capture result;
         capture(service, image, result);
         QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
         QCOMPARE(result.calls, 1);
         QCOMPARE(fake.documentCalls.load(), 1);
         QCOMPARE(fake.textCalls.load(), fallbackRuns ? 1 : 0);
@@ -287,7 +277,7 @@ private slots:
         if (!available)
             QVERIFY(std::get<TableCaptureError>(*result.outcome).message().contains("tesseract-ocr"));
         held->markOperationReturned();
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
     }
 
     void oneScalingStep_data()
@@ -316,7 +306,7 @@ private slots:
         QCOMPARE(fake.textSize, scaled);
         if (scaled == size)
             QCOMPARE(fake.documentKey, image.cacheKey());
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
     }
 
     // A stage that throws, whatever it throws, still ends the capture with
@@ -363,7 +353,7 @@ private slots:
         TableCaptureService service(engine);
         Capture result;
         QVERIFY(captureWhite(service, result));
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
         QCOMPARE(result.calls, 1);
         const TableCaptureError &error = std::get<TableCaptureError>(*result.outcome);
         QCOMPARE(int(error.errorCase()), errorCase);
@@ -371,40 +361,75 @@ private slots:
             QVERIFY2(error.message().contains("broken grid"), qPrintable(error.message()));
     }
 
-    // The stages get one deadline, engineBudget after the engine was
-    // granted; a capture out of time finds no table and reads no further.
+    // The stages get one deadline, the budget after the engine was granted;
+    // a capture out of time finds no table and reads no further. The stand-in
+    // engine runs out of time by waiting for the deadline, as the real one
+    // stops at it, so nothing here races the clock.
+    void boundedByTheBudget_data()
+    {
+        QTest::addColumn<QString>("outOfTime");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<bool>("fallbackRuns");
+        QTest::newRow("structured engine stopped at the deadline") << "engine" << 50 << false;
+        QTest::newRow("structured stage found nothing by the deadline") << "nothing" << 50 << false;
+        // The structured stage answers at once, well within a second.
+        QTest::newRow("fallback engine stopped at the deadline") << "fallback" << 1000 << true;
+    }
+
     void boundedByTheBudget()
     {
+        QFETCH(QString, outOfTime);
+        QFETCH(int, budgetMs);
+        QFETCH(bool, fallbackRuns);
+
+        const auto cancelled = TextRecognizer::makeError(TextRecognizer::requestCancelled, "took too long");
         std::optional<TableCaptureService::Deadline> documentDeadline, textDeadline;
         std::atomic_int textCalls = 0;
-        const auto before = std::chrono::steady_clock::now();
         TableCaptureService::Engine engine{
             [] { return true; },
             [&](const QImage &, TableCaptureService::Deadline deadline) {
                 documentDeadline = deadline;
-                // Runs out of time, as the engine stops at the deadline.
+                if (outOfTime == "fallback")
+                    return TableStructureRecognizer::Result{};
                 std::this_thread::sleep_until(deadline);
-                return TableStructureRecognizer::Result{
-                    {}, TextRecognizer::makeError(TextRecognizer::requestCancelled, "took too long")};
+                if (outOfTime == "nothing")
+                    return TableStructureRecognizer::Result{};
+                return TableStructureRecognizer::Result{{}, cancelled};
             },
             [&](const QImage &, TableCaptureService::Deadline deadline) {
                 ++textCalls;
                 textDeadline = deadline;
-                return TextRecognizer::Result{};
+                std::this_thread::sleep_until(deadline);
+                TextRecognizer::Result result;
+                result.error = cancelled;
+                return result;
             },
             {},
         };
-        TableCaptureService service(engine);
+        const std::chrono::milliseconds budget(budgetMs);
+        const auto before = std::chrono::steady_clock::now();
+        TableCaptureService service(engine, budget);
+        {
+            std::lock_guard lock(logMutex);
+            tableLog.clear();
+        }
         Capture result;
         QVERIFY(captureWhite(service, result));
         const auto after = std::chrono::steady_clock::now();
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
+        QCOMPARE(result.calls, 1);
         QVERIFY(documentDeadline.has_value());
-        QVERIFY(*documentDeadline >= before + TableCaptureService::engineBudget);
+        QVERIFY(*documentDeadline >= before + budget);
         QVERIFY(*documentDeadline <= after);
-        QCOMPARE(textCalls.load(), 0);
+        QCOMPARE(textCalls.load(), fallbackRuns ? 1 : 0);
+        if (fallbackRuns)
+            QCOMPARE(*textDeadline, *documentDeadline);
+        {
+            std::lock_guard lock(logMutex);
+            QCOMPARE(tableLog.contains("Starting fast table text fallback"), fallbackRuns);
+        }
         QCOMPARE(std::get<TableCaptureError>(*result.outcome).errorCase(), TableCaptureError::noTableDetected);
-        QVERIFY(TableCaptureService::engineBudget <= std::chrono::milliseconds(2000));
+        QVERIFY(TableCaptureService::defaultEngineBudget <= std::chrono::milliseconds(2000));
     }
 
     void scaledSizes_data()

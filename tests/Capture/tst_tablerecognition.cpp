@@ -2,7 +2,9 @@
 #include "Capture/VisionWorkCoordinator.h"
 #include "Capture/VisionWorkLease.h"
 
+#include "LogRecorder.h"
 #include "TestEnvironment.h"
+#include "VisionEngine.h"
 
 #include <QtTest>
 
@@ -212,13 +214,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
         QVERIFY(std::holds_alternative<TableCaptureError>(*outcome));
         QCOMPARE(std::get<TableCaptureError>(*outcome).errorCase(), TableCaptureError::noTableDetected);
-        bool granted = false;
-        VisionWorkCoordinator::shared().acquire(VisionWorkCoordinator::WorkKind::text,
-                                                [&granted](std::shared_ptr<VisionWorkLease> lease) {
-                                                    lease->markOperationReturned();
-                                                    granted = true;
-                                                });
-        QTRY_VERIFY_WITH_TIMEOUT(granted, 10000);
+        QVERIFY(VisionEngine::isFree());
+    }
+
+    // Out of time, the real engine reads no further: no table, no fallback,
+    // and the engine is free again. A budget of nothing runs out before the
+    // first word on any machine.
+    void outOfTimeReadsNoFurther()
+    {
+        const LogRecorder log({QStringLiteral("com.halvern.scrivo.TableRecognition")});
+        TableCaptureService service(TableCaptureService::defaultEngine(), std::chrono::milliseconds(0));
+        std::optional<TableCaptureService::Outcome> outcome;
+        service.captureTable(drawTable(kCities, {}), [&](const TableCaptureService::Outcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        QVERIFY(std::holds_alternative<TableCaptureError>(*outcome));
+        QCOMPARE(std::get<TableCaptureError>(*outcome).errorCase(), TableCaptureError::noTableDetected);
+        QVERIFY(!log.messages().contains(QStringLiteral("Starting fast table text fallback")));
+        QVERIFY(VisionEngine::isFree());
     }
 
     void recognisesDrawnTables()
