@@ -1,5 +1,10 @@
 #include "HistoryTestTools.h"
 
+#include "AppDelegate.h"
+#include "History/ClipboardMonitor.h"
+
+#include <QtTest>
+
 namespace HistoryTestTools {
 
 QStringList titlesOf(const QList<SBMItem> &entries)
@@ -8,6 +13,12 @@ QStringList titlesOf(const QList<SBMItem> &entries)
     for (const SBMItem &e : entries)
         titles.append(e.title);
     return titles;
+}
+
+bool pollClipboard(AppDelegate &delegate, int timeoutMilliseconds)
+{
+    delegate.checkClipboard();
+    return QTest::qWaitFor([&delegate] { return !delegate.clipboardMonitor().isReading(); }, timeoutMilliseconds);
 }
 
 }

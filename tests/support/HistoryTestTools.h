@@ -4,7 +4,12 @@
 
 #include <QStringList>
 
+class AppDelegate;
+
 namespace HistoryTestTools {
 // The entries' titles, in the listing's order.
 QStringList titlesOf(const QList<SBMItem> &entries);
+// One poll of the delegate's clipboard monitor, waiting until what it read
+// has been handled; false if the read did not return within the limit.
+[[nodiscard]] bool pollClipboard(AppDelegate &delegate, int timeoutMilliseconds = 30000);
 }
