@@ -25,6 +25,9 @@
 namespace {
 
 constexpr qint64 kBoundMs = 2000;
+// Past Scrivo's next poll (every 0.5 s) once it runs again: it is then asking
+// the hung owner, or, when it does not wait for it, has given up already.
+constexpr int kPastNextPollMs = 700;
 const QString kHungText = QStringLiteral("held by a program that hangs");
 
 QStringList storedTitles()
@@ -81,6 +84,7 @@ private slots:
         ScrivoProcess scrivo;
         QVERIFY(scrivo.start());
         QVERIFY(handClipboardToHungOwner(scrivo));
+        QTest::qWait(kPastNextPollMs);
 
         // The Open URLs shortcut acts at once.
         QElapsedTimer elapsed;
@@ -119,8 +123,7 @@ private slots:
         QVERIFY(m_clipboard.copy("recorded before"));
         QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"recorded before"}, 60000);
         QVERIFY(handClipboardToHungOwner(scrivo));
-        // Past the next poll (every 0.5 s): Scrivo is now asking the hung owner.
-        QTest::qWait(700);
+        QTest::qWait(kPastNextPollMs);
 
         QElapsedTimer elapsed;
         elapsed.start();
