@@ -232,6 +232,9 @@ void TestScreenshotPortal::copiesThePortalsPicture()
     const QString portalFile = portalFolder.filePath(QStringLiteral("Screenshot.") + format);
     QVERIFY(patternImage().save(portalFile));
     const QImage portalPicture(portalFile);
+    // An earlier screenshot of the user's beside it.
+    const QString earlier = portalFolder.filePath(QStringLiteral("Screenshot from yesterday.png"));
+    QVERIFY(patternImage().save(earlier));
 
     PortalAnswer answer;
     answer.when = PortalAnswer::When(when);
@@ -244,8 +247,8 @@ void TestScreenshotPortal::copiesThePortalsPicture()
     QCOMPARE(reader.format(), QByteArray("png"));
     QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), portalPicture.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(outputFolder(), QStringList{QStringLiteral("region.png")});
-    // The portal's own file is the portal's business.
-    QVERIFY(QFile::exists(portalFile));
+    // The file the portal saved for this request is removed once copied, and nothing else.
+    QCOMPARE(QDir(portalFolder.path()).entryList(QDir::Files), QStringList{QFileInfo(earlier).fileName()});
 }
 
 void TestScreenshotPortal::refusalIsACancellation_data()
@@ -312,6 +315,9 @@ void TestScreenshotPortal::failsWithAMessage()
     QCOMPARE(m_picker.exitCode(), 2);
     QVERIFY2(standardError.contains(message), qPrintable(standardError));
     QCOMPARE(outputFolder(), QStringList());
+    // A picture that could not be copied is not thrown away.
+    if (QUrl(uri).isLocalFile() && QUrl(uri).toLocalFile().startsWith(portalFolder.path()))
+        QVERIFY(QFile::exists(QUrl(uri).toLocalFile()));
 }
 
 SCRIVO_TEST_MAIN(TestScreenshotPortal)
