@@ -2,6 +2,7 @@
 // session bus. The desktop's portal needs a compositor, which the test
 // machine does not have, so the test plays the portal's part of the protocol.
 
+#include "PrivateSessionBus.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -123,8 +124,7 @@ private:
         return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir m_busDir;
-    QProcess m_busDaemon;
+    PrivateSessionBus m_bus;
     QString m_busAddress;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandInScreenshotPortal> m_portal;
@@ -135,32 +135,14 @@ private:
 void TestScreenshotPortal::initTestCase()
 {
     // A bus of our own that starts no services, so no real portal answers.
-    QFile config(m_busDir.filePath(QStringLiteral("bus.conf")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                "<allow own=\"*\"/></policy></busconfig>\n")
-                     .arg(m_busDir.path())
-                     .toUtf8());
-    config.close();
-    m_busDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                       QStringLiteral("--config-file=") + config.fileName()});
-    QVERIFY2(m_busDaemon.waitForStarted(patienceMs), qPrintable(m_busDaemon.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine() || m_busDaemon.state() == QProcess::NotRunning, patienceMs);
-    m_busAddress = QString::fromUtf8(m_busDaemon.readLine().trimmed());
-    QVERIFY2(!m_busAddress.isEmpty(), m_busDaemon.readAllStandardError().constData());
+    QVERIFY(m_bus.start());
+    m_busAddress = m_bus.address();
     QVERIFY(QDBusConnection::connectToBus(m_busAddress, QStringLiteral("portal")).isConnected());
 }
 
 void TestScreenshotPortal::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    m_busDaemon.terminate();
-    m_busDaemon.waitForFinished(patienceMs);
 }
 
 void TestScreenshotPortal::init()
