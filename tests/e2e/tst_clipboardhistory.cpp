@@ -17,13 +17,6 @@
 
 namespace {
 
-QStringList storedTitles()
-{
-    if (!QFile::exists(HistoryStore::defaultPath()))
-        return {};
-    return RawStore(HistoryStore::defaultPath()).titles();
-}
-
 // What this process offers on the clipboard, counting the requests for its data.
 class CountedMimeData : public QMimeData
 {
@@ -50,10 +43,7 @@ class ClipboardHistoryTest : public QObject
 private slots:
     void init()
     {
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::forgetUserData();
     }
 
     // Each copy below is read once by the application before the next one
@@ -64,16 +54,16 @@ private slots:
         QVERIFY(scrivo.start());
 
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"alpha"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"alpha"}, 60000);
         // The same text again is not a new entry.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("beta")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("gamma")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
 
         // A recent entry copied again moves to the top.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
 
         // A password manager's secret is never stored; its text is not even asked for.
         auto *secret = new CountedMimeData;
@@ -83,10 +73,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(secret->requests > 0, 60000);
         QCOMPARE(secret->textRequests, 0);
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("delta")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
 
         QVERIFY(scrivo.stop());
-        QCOMPARE(storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
+        QCOMPARE(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
     }
 };
 

@@ -30,13 +30,6 @@ constexpr qint64 kBoundMs = 2000;
 constexpr int kPastNextPollMs = 700;
 const QString kHungText = QStringLiteral("held by a program that hangs");
 
-QStringList storedTitles()
-{
-    if (!QFile::exists(HistoryStore::defaultPath()))
-        return {};
-    return RawStore(HistoryStore::defaultPath()).titles();
-}
-
 // The user's settings as the application left them.
 UserDefaults &settings()
 {
@@ -67,10 +60,7 @@ class HungClipboardOwnerTest : public QObject
 private slots:
     void init()
     {
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::forgetUserData();
         UserDefaults::standard().setBool(AppSettings::Keys::playSoundOnCopy, false);
     }
 
@@ -107,12 +97,12 @@ private slots:
 
         // The hung owner's copy is given up and said so; nothing is recorded for it.
         QVERIFY(scrivo.waitForLine(QStringLiteral("that copy is not in the history. The next copy is recorded as usual.")));
-        QCOMPARE(storedTitles(), QStringList{});
+        QCOMPARE(ScrivoProcess::storedTitles(), QStringList{});
 
         // Once it runs again, the next copy is recorded.
         QVERIFY(m_clipboard.thaw());
         QVERIFY(m_clipboard.copy("copied after the hang"));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"copied after the hang"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"copied after the hang"}, 60000);
         QVERIFY(scrivo.stop());
     }
 
@@ -121,7 +111,7 @@ private slots:
         ScrivoProcess scrivo;
         QVERIFY(scrivo.start());
         QVERIFY(m_clipboard.copy("recorded before"));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"recorded before"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"recorded before"}, 60000);
         QVERIFY(handClipboardToHungOwner(scrivo));
         QTest::qWait(kPastNextPollMs);
 
@@ -134,7 +124,7 @@ private slots:
         QCOMPARE(scrivo.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(scrivo.process().exitCode(), 0);
         QCOMPARE(RawStore(HistoryStore::defaultPath()).integrityProblems(), QStringList());
-        QCOMPARE(storedTitles(), QStringList{"recorded before"});
+        QCOMPARE(ScrivoProcess::storedTitles(), QStringList{"recorded before"});
     }
 };
 

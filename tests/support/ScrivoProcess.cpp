@@ -1,6 +1,15 @@
 #include "ScrivoProcess.h"
 
+#include "RawStore.h"
 #include "TestEnvironment.h"
+
+#include "Capture/AppSettings.h"
+#include "History/HistoryStore.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -72,4 +81,19 @@ bool ScrivoProcess::waitForLine(const QString &line, int times, int timeoutMilli
     while (count(line) < times && elapsed.elapsed() < timeoutMilliseconds)
         QTest::qWait(20);
     return count(line) >= times;
+}
+
+void ScrivoProcess::forgetUserData()
+{
+    QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
+    QFile::remove(UserDefaults::standardFilePath());
+    UserDefaults::standard().reload();
+    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+}
+
+QStringList ScrivoProcess::storedTitles()
+{
+    if (!QFile::exists(HistoryStore::defaultPath()))
+        return {};
+    return RawStore(HistoryStore::defaultPath()).titles();
 }

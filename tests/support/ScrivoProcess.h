@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // The real application as a child process on the test's display, with the
 // test's own HOME and XDG folders (inherited) plus whatever is added here.
@@ -26,6 +27,11 @@ public:
     bool waitForLine(const QString &line, int times = 1, int timeoutMilliseconds = 60000);
 
     QProcess &process() { return m_process; }
+
+    // A first start: no history, no settings but onboarding done.
+    static void forgetUserData();
+    // The titles in the application's history file, in row order, read as another process would.
+    static QStringList storedTitles();
 
 private:
     QProcess m_process;
