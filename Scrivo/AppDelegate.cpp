@@ -37,7 +37,27 @@ AppDelegate::AppDelegate(QString storePath, QObject *parent)
     if (auto *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationIsQuitting);
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        m_applicationMenu = std::make_unique<QMenu>();
+        makeApplicationMenu();
+}
+
+void AppDelegate::makeApplicationMenu()
+{
+    m_applicationMenu = std::make_unique<QMenu>();
+    QMenu *menu = m_applicationMenu.get();
+    QAction *open = menu->addAction(tr("Open Scrivo"));
+    open->setObjectName(QStringLiteral("openScrivo"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (!statusBarController().isStatusMenuShown())
+            statusBarController().toggleStatusMenu();
+    });
+    QAction *settings = menu->addAction(tr("Settings…"));
+    settings->setObjectName(QStringLiteral("settings"));
+    connect(settings, &QAction::triggered, this, &AppDelegate::openSettings);
+    menu->addSeparator();
+    QAction *quit = menu->addAction(tr("Quit Scrivo"));
+    quit->setObjectName(QStringLiteral("quit"));
+    // The menu's Quit ends Scrivo without clearing the history; only the popover's Quit may.
+    connect(quit, &QAction::triggered, this, [this] { terminate(); });
 }
 
 AppDelegate::~AppDelegate()
@@ -161,10 +181,11 @@ void AppDelegate::applicationIsQuitting()
     applicationWillTerminate();
 }
 
-void AppDelegate::anotherInstanceDidStart()
+bool AppDelegate::anotherInstanceDidStart()
 {
-    // Once the status item exists, this opens its popover.
     qCInfo(lcApp, "Scrivo was started again; this instance keeps running.");
+    // Before the status item exists (the first moments of start-up) there is nothing to show.
+    return m_statusBarController && m_statusBarController->bringStatusMenuForward();
 }
 
 void AppDelegate::addCheckForUpdatesMenuItem()
@@ -180,8 +201,15 @@ void AppDelegate::addCheckForUpdatesMenuItem()
     auto *item = new QAction(tr("Check for Updates…"), menu);
     item->setObjectName(QStringLiteral("checkForUpdates"));
     connect(item, &QAction::triggered, this, &AppDelegate::checkForUpdates);
-    // Below the first item (normally About), or first in an empty menu.
-    menu->insertAction(items.value(1, nullptr), item);
+    // Above "Quit Scrivo" and its separator, or last.
+    QAction *before = nullptr;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i)->objectName() == QLatin1String("quit")) {
+            before = i > 0 && items.at(i - 1)->isSeparator() ? items.at(i - 1) : items.at(i);
+            break;
+        }
+    }
+    menu->insertAction(before, item);
 }
 
 void AppDelegate::checkForUpdates()

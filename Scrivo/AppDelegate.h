@@ -46,8 +46,9 @@ public:
     // The last step of every termination.
     void applicationWillTerminate();
 
-    // A later start of Scrivo asked this one to come forward.
-    void anotherInstanceDidStart();
+    // A later start of Scrivo asked this one to come forward: the popover
+    // opens, or comes to the front. Answers whether it is on screen.
+    bool anotherInstanceDidStart();
 
     // The status item, shortcuts and capture flows; made on first use, and
     // anew by setupStatusBar() at start-up.
@@ -68,7 +69,7 @@ public:
     // A tray application has no menu bar: the tray icon's menu takes the
     // place of the application menu. Null without a widget application.
     QMenu *applicationMenu() const { return m_applicationMenu.get(); }
-    // "Check for Updates…" in the application menu, added once.
+    // "Check for Updates…" in the application menu, added once, above "Quit Scrivo".
     void addCheckForUpdatesMenuItem();
     // The user-initiated update check, when the updater runs.
     void checkForUpdates();
@@ -96,6 +97,8 @@ signals:
     void terminated();
 
 private:
+    // "Open Scrivo", "Settings…" and "Quit Scrivo"; "Check for Updates…" joins them in the direct edition.
+    void makeApplicationMenu();
     void applicationIsQuitting();
 
     // Before the controller, whose tray icon shows it: it goes last.

@@ -38,8 +38,7 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     QObject::connect(&delegate, &AppDelegate::terminated, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&instance, &SingleInstance::anotherInstanceStarted, &delegate,
-                     &AppDelegate::anotherInstanceDidStart);
+    instance.setActivationHandler([&delegate] { return delegate.anotherInstanceDidStart(); });
 
     // Termination by signal and by the session manager take the same path as Quit.
     QObject::connect(&quitSignals, &SignalPipe::received, &delegate, [&delegate](int) { delegate.terminate(); });

@@ -2,15 +2,14 @@
 
 #include "AppDelegate.h"
 #include "Capture/AppSettings.h"
-#include "Capture/DVUtliity.h"
 #include "FloatingAlertController.h"
 #include "History/CopyTextCellView.h"
 #include "History/StatusMenuDelegate.h"
+#include "MenuBar/HVStatusMenuController.h"
 #include "MenuBar/ShortcutName.h"
 #include "MenuBar/ViewStyling.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Logging/StandardOutput.h"
-#include "Platform/Pasteboard/Pasteboard.h"
 
 #include "ui_HVFeatureListViewController.h"
 
@@ -194,17 +193,8 @@ void HVFeatureListViewController::copyListItem(int row)
     const SBMItem copied = *entry;
     if (delegate)
         delegate->closeStatusMenu();
-    if (copied.table) {
-        // A table goes out as the popover copies it, in the format set now,
-        // and its text is marked so that the clipboard monitor does not record it.
-        const TableCopyFormat format = AppSettings::tableCopyFormat();
-        if (AppDelegate *application = AppDelegate::shared())
-            application->ignoredClipboardValue = DVUtliity::primaryString(*copied.table, format);
-        DVUtliity::copy(*copied.table, format, Pasteboard::general());
-    } else {
-        Pasteboard::general().clearContents();
-        Pasteboard::general().setString(copied.title);
-    }
+    // A table goes out as the popover copies it, in the format set now.
+    HVStatusMenuController::writeHistoryEntry(copied.title, copied.table, AppSettings::tableCopyFormat());
     if (AppSettings::captureSuccessNotification())
         FloatingAlertController::shared().show(CopyAlertNotifiaction::copied, true);
 }

@@ -8,6 +8,12 @@
 #include "FloatingAlertController.h"
 #include "MenuBar/AppReviewPromptManager.h"
 #include "MenuBar/DVAlertDisplayViewController.h"
+#include "MenuBar/DVDonotshowAgainAlert.h"
+#include "MenuBar/HVStatusMenuControllerDelegate.h"
+#include "MenuBar/StatusMenuActions.h"
+#include "MenuBar/StatusMenuHistorySection.h"
+#include "MenuBar/StatusMenuView.h"
+#include "MenuBar/ViewStyling.h"
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Capabilities/Capabilities.h"
@@ -22,15 +28,22 @@
 #include "Settings/TranslationService.h"
 #include "URL+extension.h"
 
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 // Resources built into a static library are registered by hand.
 static void registerStatusItemImages()
@@ -80,8 +93,12 @@ void HVStatusMenuController::setupStatusItem()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         StandardOutput::printLine(QStringLiteral(
             "No system tray is running, so Scrivo shows no icon for now; its keyboard shortcuts work all the same."));
+    // A left click opens or closes the popover; the right click shows the menu.
+    connect(appStatusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            openStatusMenu();
+    });
     appStatusItem->show();
-    // The icon opens the popover (activated, then toggleStatusMenu) once the popover exists.
 
     // What this installation can do is probed once, starting the recognition
     // engine; done here, off the main thread, it is known before the first capture.
@@ -94,13 +111,14 @@ void HVStatusMenuController::registerShortcuts()
 {
     ShortcutName::Actions actions;
     actions.captureText = [this] {
-        closePopover();
+        closeStatusMenu();
         captureText(false);
     };
-    // Clear History and the popover's shortcut get their actions with the popover.
+    actions.clearHistory = [this] { clearHistoryWithConfirmation(); };
+    actions.toggleStatusMenu = [this] { toggleStatusMenu(); };
     actions.toggleOpenURL = [] { toggleOpenURLSetting(); };
     actions.captureAndTranslate = [this] {
-        closePopover();
+        closeStatusMenu();
         captureText(true);
     };
     ShortcutName::Availability availability;
@@ -147,10 +165,278 @@ void HVStatusMenuController::toggleOpenURLSetting()
     UserDefaults::standard().setBool(AppSettings::Keys::openURLFromCopied, !AppSettings::openURLFromCopied());
 }
 
-void HVStatusMenuController::closePopover()
+void HVStatusMenuController::closeStatusMenu()
 {
     if (popoverWindow)
         popoverWindow->close();
+}
+
+void HVStatusMenuController::openStatusMenu()
+{
+    toggleStatusMenu();
+}
+
+QString HVStatusMenuController::shortcutText(const HotKeyName &name)
+{
+    const std::optional<KeyboardShortcut> shortcut = GlobalShortcutRegistry::shared().shortcut(name);
+    return shortcut ? GlobalShortcutRegistry::description(*shortcut) : QStringLiteral("Add shortcut");
+}
+
+int HVStatusMenuController::popoverHeight(int itemCount)
+{
+    const Capabilities capabilities = Capabilities::current();
+    // The capture section with its first row, and each further row with its divider.
+    const int base = capabilities.translation ? 105 : 64;
+    const int extra = capabilities.tableCapture ? 41 : 0;
+    // The switches, the search field, the footer and the dividers.
+    const int fixed = 189;
+    if (itemCount <= 0)
+        return base + extra + fixed + StatusMenuHistorySection::emptyHeight;
+    return base + extra + fixed + StatusMenuHistorySection::listHeight(itemCount);
+}
+
+QPoint HVStatusMenuController::popoverOrigin(const QRect &iconGeometry, const QSize &size,
+                                             const QRect &screenGeometry, const QRect &availableGeometry,
+                                             const QPoint &pointer)
+{
+    const QRect anchor = iconGeometry.isValid() && !iconGeometry.isEmpty() ? iconGeometry : QRect(pointer, QSize(1, 1));
+    // A panel in the lower half of the screen: the popover opens upwards.
+    const bool above = anchor.center().y() > screenGeometry.center().y();
+    int x = anchor.center().x() - size.width() / 2;
+    int y = above ? anchor.top() - size.height() : anchor.bottom() + 1;
+    x = std::clamp(x, availableGeometry.left(), std::max(availableGeometry.left(), availableGeometry.right() + 1 - size.width()));
+    y = std::clamp(y, availableGeometry.top(), std::max(availableGeometry.top(), availableGeometry.bottom() + 1 - size.height()));
+    return QPoint(x, y);
+}
+
+void HVStatusMenuController::toggleStatusMenu()
+{
+    if (!appStatusItem)
+        return;
+    if (isStatusMenuShown()) {
+        closeStatusMenu();
+        return;
+    }
+
+    // A fresh snapshot at every opening, numbered newest first.
+    const QList<StatusMenuHistoryItem> items = StatusMenuHistoryItem::snapshot(SBMItem::fetchAll());
+    auto actions = std::make_shared<StatusMenuActions>(this);
+    auto *view = new StatusMenuView(actions, shortcutText(ShortcutName::captureSC()),
+                                    shortcutText(ShortcutName::captureTableSC()),
+                                    shortcutText(ShortcutName::captureAndTranslateSC()),
+                                    shortcutText(ShortcutName::clearTCHistory()), AppSettings::keepLineBreaks(),
+                                    AppSettings::openURLFromCopied(), QString(), items, items);
+
+    // Closed by a click outside it or by Escape. The click that closes it is
+    // not passed on, so a click on the tray icon while it is open only closes it.
+    auto *popover = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popover->setObjectName(QStringLiteral("StatusMenuPopover"));
+    popover->setWindowTitle(QStringLiteral("Scrivo"));
+    popover->setAttribute(Qt::WA_NoMouseReplay);
+    auto *layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    const QSize size(popoverWidth, popoverHeight(int(items.size())));
+    popover->setFixedSize(size);
+    // A frameless window needs an edge of its own to stand out from what lies behind it.
+    ViewStyling::setBrdrWidth(popover, 1);
+    ViewStyling::setBrdrColor(popover, StatusMenuView::labelColor(popover, 0.25));
+    popover->installEventFilter(this);
+
+    // The previous popover goes now that a new one takes its place.
+    if (popoverWindow)
+        popoverWindow->deleteLater();
+    popoverWindow = popover;
+
+    const QRect iconGeometry = appStatusItem->geometry();
+    const QPoint pointer = QCursor::pos();
+    QScreen *screen = iconGeometry.isValid() && !iconGeometry.isEmpty() ? QGuiApplication::screenAt(iconGeometry.center())
+                                                                        : QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        popover->move(popoverOrigin(iconGeometry, size, screen->geometry(), screen->availableGeometry(), pointer));
+    popover->show();
+    popover->activateWindow();
+
+    QPointer<QWidget> opened(popover);
+    QPointer<HVStatusMenuController> self(this);
+    MainQueue::async([self, opened] {
+        if (self && opened)
+            self->clearFirstResponder(opened);
+    });
+}
+
+bool HVStatusMenuController::bringStatusMenuForward()
+{
+    if (!isStatusMenuShown())
+        toggleStatusMenu();
+    else if (popoverWindow) {
+        popoverWindow->raise();
+        popoverWindow->activateWindow();
+    }
+    return isStatusMenuShown();
+}
+
+void HVStatusMenuController::clearFirstResponder(QWidget *popover)
+{
+    if (popover && popover->isVisible())
+        popover->setFocus(Qt::OtherFocusReason);
+}
+
+bool HVStatusMenuController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == popoverWindow.data()) {
+        if (event->type() == QEvent::Show)
+            popoverDidShow();
+        else if (event->type() == QEvent::Hide)
+            popoverDidClose();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HVStatusMenuController::popoverDidShow()
+{
+    if (appStatusItem)
+        m_statusButtonTag = 1;
+}
+
+void HVStatusMenuController::popoverDidClose()
+{
+    if (appStatusItem)
+        m_statusButtonTag = 0;
+}
+
+bool HVStatusMenuController::writeHistoryEntry(const QString &title, const std::optional<ScrivoTable> &table,
+                                               TableCopyFormat format)
+{
+    Pasteboard &pasteboard = Pasteboard::general();
+    if (!table) {
+        pasteboard.clearContents();
+        return pasteboard.setString(title);
+    }
+    AppDelegate *appDelegate = AppDelegate::shared();
+    // The clipboard monitor is to pass over the table's own text.
+    if (appDelegate)
+        appDelegate->ignoredClipboardValue = DVUtliity::primaryString(*table, format);
+    if (DVUtliity::copy(*table, format, pasteboard))
+        return true;
+    // Not on the clipboard, so no mark may stand for it.
+    if (appDelegate)
+        appDelegate->ignoredClipboardValue.reset();
+    return false;
+}
+
+void HVStatusMenuController::copyHistoryItem(const StatusMenuHistoryItem &item)
+{
+    closeStatusMenu();
+    // The copy format set now, not the one in force when the table was captured.
+    if (!writeHistoryEntry(item.title, item.table, AppSettings::tableCopyFormat())) {
+        StandardOutput::printLine(QStringLiteral("Could not put the history entry on the clipboard; another "
+                                                 "program may be holding it. Try copying it again."));
+        return;
+    }
+    if (AppSettings::captureSuccessNotification())
+        showNotice(CopyAlertNotifiaction::copied, true);
+    AppReviewPromptManager::shared().requestReviewIfAppropriate();
+}
+
+void HVStatusMenuController::deleteHistoryItem(const StatusMenuHistoryItem &item)
+{
+    AppDelegate *appDelegate = AppDelegate::shared();
+    if (!appDelegate)
+        return;
+    // By the record's identity: the clipboard monitor may have added entries
+    // since the snapshot, and a record already gone is not replaced by another.
+    QPointer<HVStatusMenuController> self(this);
+    appDelegate->deleteItem(item.identity, [self] {
+        if (self)
+            self->didDeleteHistoryItem();
+        else
+            showNotice(CopyAlertNotifiaction::delete_, true);
+    });
+}
+
+void HVStatusMenuController::didDeleteHistoryItem()
+{
+    closeStatusMenu();
+    showNotice(CopyAlertNotifiaction::delete_, true);
+}
+
+void HVStatusMenuController::clearHistoryWithConfirmation()
+{
+    AppDelegate *appDelegate = AppDelegate::shared();
+    if (!appDelegate)
+        return;
+    QPointer<HVStatusMenuController> self(this);
+    QPointer<AppDelegate> confirmedFor(appDelegate);
+    DVDonotshowAgainAlert::showClearHistoryConfirmation([self, confirmedFor] {
+        if (self && confirmedFor)
+            self->clearHistory(*confirmedFor);
+    });
+}
+
+void HVStatusMenuController::clearHistory(AppDelegate &appDelegate)
+{
+    Pasteboard &pasteboard = Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.setString(QString());
+    appDelegate.clearHistory();
+    closeStatusMenu();
+}
+
+void HVStatusMenuController::openSettings()
+{
+    closeStatusMenu();
+    if (delegate)
+        delegate->openSettings();
+}
+
+void HVStatusMenuController::quit()
+{
+    if (AppSettings::clearHistoryOnQuit() && delegate)
+        delegate->clearHistory();
+    if (AppDelegate *appDelegate = AppDelegate::shared())
+        appDelegate->terminate();
+}
+
+void HVStatusMenuController::didTapOnScreenShot()
+{
+    closeStatusMenu();
+    captureText(false);
+}
+
+void HVStatusMenuController::captureAndTranslate()
+{
+    closeStatusMenu();
+    captureText(true);
+}
+
+void HVStatusMenuController::quitApp()
+{
+    quit();
+}
+
+void HVStatusMenuController::keepLineBreakSwitchToggled(bool on)
+{
+    UserDefaults::standard().setBool(AppSettings::Keys::keepLineBreaks, on);
+}
+
+void HVStatusMenuController::openURLSwitchToggled(bool on)
+{
+    UserDefaults::standard().setBool(AppSettings::Keys::openURLFromCopied, on);
+}
+
+void HVStatusMenuController::toggleTranslateSwitch(bool on)
+{
+    UserDefaults::standard().setBool(QStringLiteral("shouldTranslateKey"), on);
+}
+
+void HVStatusMenuController::settingsButtonTapped()
+{
+    if (delegate)
+        delegate->openSettings();
 }
 
 void HVStatusMenuController::showNotice(const CopyAlertNotifiaction &kind, bool autoDismiss)
@@ -268,7 +554,7 @@ void HVStatusMenuController::captureTable()
     // Where the engine cannot start, nothing at all happens, as if there were no such command.
     if (!Capabilities::current().tableCapture)
         return;
-    closePopover();
+    closeStatusMenu();
     // Only a running table capture refuses; a text capture may run meanwhile.
     if (isRecognizingTable) {
         showBusyNotice();

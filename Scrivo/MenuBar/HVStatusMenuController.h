@@ -5,7 +5,9 @@
 #include "Capture/TableCaptureService.h"
 #include "Capture/TableCopyFormat.h"
 #include "Capture/TextRecognitionError.h"
+#include "History/StatusMenuDelegate.h"
 #include "MenuBar/CopyAlertNotifiaction.h"
+#include "MenuBar/StatusMenuHistoryItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,18 +16,20 @@
 #include <memory>
 #include <optional>
 
+class AppDelegate;
 class HVStatusMenuControllerDelegate;
 class SerialQueue;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
-// The status item, the global shortcuts and the capture flows: a pressed
-// shortcut starts a capture, and its text or table ends up in the history and
-// on the clipboard, with a short notice and, when the user wants it, the web
-// links of a text opened. One instance, owned by the application delegate.
-// Main thread only, except where a member says otherwise.
-class HVStatusMenuController : public QObject
+// The status item, its popover, the global shortcuts and the capture flows:
+// a pressed shortcut or a popover row starts a capture, and its text or table
+// ends up in the history and on the clipboard, with a short notice and, when
+// the user wants it, the web links of a text opened. The popover shows a fresh
+// snapshot of the history at every opening. One instance, owned by the
+// application delegate. Main thread only, except where a member says otherwise.
+class HVStatusMenuController : public QObject, public StatusMenuDelegate
 {
     Q_OBJECT
 
@@ -36,8 +40,12 @@ public:
     explicit HVStatusMenuController(QObject *parent = nullptr);
     ~HVStatusMenuController() override;
 
+    // The popover's width; its height follows the history (popoverHeight).
+    static constexpr int popoverWidth = 304;
+
     HVStatusMenuControllerDelegate *delegate = nullptr;
-    // The popover last made; every flow that starts a capture closes it first.
+    // The popover last made, kept after it closes until the next opening
+    // replaces it; every flow that starts a capture closes it first.
     QPointer<QWidget> popoverWindow;
     // The icon in the system tray; made by setupStatusItem().
     QSystemTrayIcon *appStatusItem = nullptr;
@@ -57,6 +65,54 @@ public:
     void registerShortcuts();
     // The Open URLs shortcut: flips "OpenURLFromCopiedSCKey"; shows nothing.
     static void toggleOpenURLSetting();
+
+    // The tray icon's click.
+    void openStatusMenu();
+    // Opens the popover when it is closed, closes it when it is open.
+    void toggleStatusMenu();
+    // Whether the popover is on screen, as its show and hide report it.
+    bool isStatusMenuShown() const { return m_statusButtonTag == 1; }
+    // A later start of Scrivo: the popover opens, or comes to the front when it is open.
+    // Answers whether it is on screen afterwards.
+    bool bringStatusMenuForward();
+    // The popover's height for a history of that many entries: the capture
+    // rows this installation offers, the fixed parts, and at most nine rows.
+    static int popoverHeight(int itemCount);
+    // Where the popover of that size goes: centred under the icon, or above
+    // it when the icon sits in the lower half of its screen (a bottom panel),
+    // kept inside the available area. Without an icon geometry it opens at
+    // the pointer, on the pointer's screen.
+    static QPoint popoverOrigin(const QRect &iconGeometry, const QSize &size, const QRect &screenGeometry,
+                                const QRect &availableGeometry, const QPoint &pointer);
+    void popoverDidShow();
+    void popoverDidClose();
+    // Keyboard focus goes to the popover itself, so that no control, the
+    // search field included, has it when the popover opens.
+    void clearFirstResponder(QWidget *popover);
+
+    // Puts the entry on the clipboard again: a table in the copy format set
+    // now, a text as plain text; then the notice and the review prompt.
+    void copyHistoryItem(const StatusMenuHistoryItem &item);
+    // Deletes the stored record the entry was listed from, then closes the popover.
+    void deleteHistoryItem(const StatusMenuHistoryItem &item);
+    void didDeleteHistoryItem();
+    // Asks first, every time; confirmed, clears the history (clearHistory).
+    void clearHistoryWithConfirmation() override;
+    // Empties the clipboard and the history, then closes the popover.
+    void clearHistory(AppDelegate &appDelegate);
+    // Closes the popover, then opens the settings window.
+    void openSettings();
+    // The popover's Quit: clears the history first when the user asked for
+    // that, then ends the application the one way it ends.
+    void quit();
+    // Closes the popover when it is open.
+    void closeStatusMenu() override;
+
+    // Writes a history entry to the clipboard: a table in the format given,
+    // its plain text marked so that the clipboard monitor passes over it; a
+    // text as plain text. True when the clipboard took it.
+    static bool writeHistoryEntry(const QString &title, const std::optional<ScrivoTable> &table,
+                                  TableCopyFormat format);
 
     // Starts a text capture unless one runs. With translate the result is
     // also shown in a translation window, where this installation can translate.
@@ -92,6 +148,21 @@ public:
     // A new translation window for the text in TranslationService.
     static void showTranslateWindow();
 
+public slots:
+    // Actions for controls of interface files.
+    void didTapOnScreenShot();
+    void captureAndTranslate();
+    void quitApp();
+    void keepLineBreakSwitchToggled(bool on);
+    void openURLSwitchToggled(bool on);
+    // Stores "shouldTranslateKey", which nothing reads.
+    void toggleTranslateSwitch(bool on);
+    // Opens the settings without closing the popover.
+    void settingsButtonTapped();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class CaptureKind { text, table };
 
@@ -99,7 +170,6 @@ private:
     bool &progressIsDue(CaptureKind kind);
     void cancelProgress(CaptureKind kind);
     void finishRecognition(CaptureKind finished);
-    void closePopover();
     // The "Global shortcuts ready" line, naming every shortcut that works.
     void reportRegisteredShortcuts();
     static CopyAlertNotifiaction progressNotice(CaptureKind kind);
@@ -110,6 +180,10 @@ private:
     static void presentTableCaptureUnavailableAlert(const TableCaptureService::CaptureError &error);
     SerialQueue &tableCaptureQueue();
 
+    static QString shortcutText(const class HotKeyName &name);
+
+    // 1 while the popover is shown, 0 otherwise; set by its show and hide.
+    int m_statusButtonTag = 0;
     // Whether each kind's progress notice has come due in the capture now running.
     bool m_textProgressIsDue = false;
     bool m_tableProgressIsDue = false;

@@ -80,22 +80,21 @@ private slots:
         AppDelegate delegate(storePath());
         delegate.edition = Edition::direct;
         QMenu *menu = delegate.applicationMenu();
-        menu->addAction(QStringLiteral("About Scrivo"));
-        menu->addAction(QStringLiteral("Quit Scrivo"));
         delegate.applicationDidFinishLaunching();
 
         QVERIFY(std::holds_alternative<QDateTime>(UserDefaults::standard().value(AppReviewPromptManager::nextEligibleDateKey)));
         UpdaterController *updater = SoftwareUpdateService::shared().updaterController();
         QVERIFY(updater);
         QVERIFY(!updater->automaticallyChecksForUpdates());
-        const QStringList expected{QStringLiteral("About Scrivo"), QStringLiteral("Check for Updates…"),
-                                   QStringLiteral("Quit Scrivo")};
+        // The tray icon's menu, as Linux tray applications have it.
+        const QStringList expected{QStringLiteral("Open Scrivo"), QStringLiteral("Settings…"),
+                                   QStringLiteral("Check for Updates…"), QString(), QStringLiteral("Quit Scrivo")};
         QCOMPARE(titles(menu), expected);
         delegate.addCheckForUpdatesMenuItem();
         QCOMPARE(titles(menu), expected);
 
         // The item starts a check the user can see (its progress, or why it cannot check).
-        menu->actions().at(1)->trigger();
+        menu->actions().at(2)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(visibleDialog(), 30000);
         delete visibleDialog();
     }

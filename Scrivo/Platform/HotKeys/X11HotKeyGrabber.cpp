@@ -164,11 +164,6 @@ void X11HotKeyGrabber::readModifierMasks()
     std::free(reply);
 }
 
-bool X11HotKeyGrabber::isRoot(uint32_t window) const
-{
-    return m_roots.contains(window);
-}
-
 X11HotKeyGrabber::Outcome X11HotKeyGrabber::grab(const KeyboardShortcut &shortcut)
 {
     const PhysicalKeyTable::Key *key = PhysicalKeyTable::byCarbonKeyCode(shortcut.carbonKeyCode());
@@ -324,8 +319,9 @@ void X11HotKeyGrabber::renewGrabs()
 bool X11HotKeyGrabber::handleKeyPress(const void *message)
 {
     const auto *event = static_cast<const xcb_key_press_event_t *>(message);
-    if (!isRoot(event->event))
-        return false;
+    // A grabbed combination that arrives at one of our own windows instead of
+    // the root means that we hold the keyboard ourselves, as an open popup
+    // does: the shortcut still works.
     const uint16_t relevant = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | m_altMask | m_superMask;
     const auto found = m_byCombo.constFind(comboKey(event->detail, event->state & relevant));
     if (found == m_byCombo.constEnd())
@@ -346,7 +342,8 @@ bool X11HotKeyGrabber::handleKeyPress(const void *message)
 bool X11HotKeyGrabber::handleKeyRelease(const void *message)
 {
     const auto *event = static_cast<const xcb_key_release_event_t *>(message);
-    if (!isRoot(event->event) || !m_down.remove(event->detail))
+    // Wherever it arrives: the window that holds the keyboard may have changed since the press.
+    if (!m_down.remove(event->detail))
         return false;
     m_lastReleaseTime.insert(event->detail, event->time);
     return true;

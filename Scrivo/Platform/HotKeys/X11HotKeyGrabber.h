@@ -70,7 +70,6 @@ private:
     void renewGrabs();
     bool handleKeyPress(const void *event);
     bool handleKeyRelease(const void *event);
-    bool isRoot(uint32_t window) const;
     static quint32 comboKey(uint8_t keycode, uint16_t modifiers) { return (quint32(keycode) << 16) | modifiers; }
 
     xcb_connection_t *m_connection;

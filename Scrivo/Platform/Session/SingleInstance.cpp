@@ -15,7 +15,9 @@
 namespace {
 
 const QByteArray kActivate = "activate\n";
+// The running instance heard the request; with kShown its window is on screen.
 const QByteArray kAcknowledge = "ok\n";
+const QByteArray kShown = "shown\n";
 
 bool peerIsThisUser(const QLocalSocket *socket)
 {
@@ -97,8 +99,12 @@ bool SingleInstance::tellRunningInstance(QString *message)
                 QByteArray reply;
                 while (!reply.contains('\n') && socket.waitForReadyRead(2000))
                     reply += socket.readAll();
+                if (reply == kShown) {
+                    *message = QStringLiteral("Scrivo is already running and now shows its popover.");
+                    return true;
+                }
                 if (reply == kAcknowledge) {
-                    *message = QStringLiteral("Scrivo is already running; it was asked to come forward.");
+                    *message = QStringLiteral("Scrivo is already running.");
                     return true;
                 }
             }
@@ -135,9 +141,9 @@ void SingleInstance::acceptConnections()
             }
             const QByteArray line = socket->readLine();
             if (line == kActivate) {
-                socket->write(kAcknowledge);
+                const bool shown = m_activationHandler && m_activationHandler();
+                socket->write(shown ? kShown : kAcknowledge);
                 socket->flush();
-                emit anotherInstanceStarted();
             }
             socket->disconnectFromServer();
         });

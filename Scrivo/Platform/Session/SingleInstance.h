@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -35,8 +36,10 @@ public:
     // message receives a line for the user when the answer is not primary.
     Claim claim(QString *message);
 
-signals:
-    void anotherInstanceStarted();
+    // Runs in the running instance when a later start asks it to come
+    // forward; answers whether its window is on screen afterwards, which the
+    // later start then reports.
+    void setActivationHandler(std::function<bool()> handler) { m_activationHandler = std::move(handler); }
 
 private:
     bool tellRunningInstance(QString *message);
@@ -45,4 +48,5 @@ private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    std::function<bool()> m_activationHandler;
 };
