@@ -84,16 +84,19 @@ private slots:
         qInfo("The shortcut acted after %lld ms.", elapsed.elapsed());
         QVERIFY2(elapsed.elapsed() < kBoundMs, qPrintable(QString::number(elapsed.elapsed())));
 
-        // A second start is answered at once and ends well.
-        QProcess second;
-        elapsed.restart();
-        second.start(TestEnvironment::binaryPath(QStringLiteral("scrivo")), {});
-        QVERIFY(second.waitForFinished(30000));
-        qInfo("The second start returned after %lld ms.", elapsed.elapsed());
-        QVERIFY2(elapsed.elapsed() < kBoundMs, qPrintable(QString::number(elapsed.elapsed())));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(second.readAllStandardOutput().contains("Scrivo is already running"));
+        // A second start is answered at once and ends well; it brings the
+        // popover forward, and one more start is answered at once with it open.
+        for (const char *which : {"second", "third"}) {
+            QProcess later;
+            elapsed.restart();
+            later.start(TestEnvironment::binaryPath(QStringLiteral("scrivo")), {});
+            QVERIFY(later.waitForFinished(30000));
+            qInfo("The %s start returned after %lld ms.", which, elapsed.elapsed());
+            QVERIFY2(elapsed.elapsed() < kBoundMs, qPrintable(QString::number(elapsed.elapsed())));
+            QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(later.exitCode(), 0);
+            QVERIFY(later.readAllStandardOutput().contains("Scrivo is already running"));
+        }
 
         // The hung owner's copy is given up and said so; nothing is recorded for it.
         QVERIFY(scrivo.waitForLine(QStringLiteral("that copy is not in the history. The next copy is recorded as usual.")));
