@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean install deb
 
 all: build
 
@@ -20,3 +20,12 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Installing: under the build's prefix (/usr/local unless PREFIX says
+# otherwise), staged below DESTDIR when that is set.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# The Debian package, in $(BUILD_DIR).
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB

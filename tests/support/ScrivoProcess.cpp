@@ -15,7 +15,8 @@
 
 #include <csignal>
 
-ScrivoProcess::ScrivoProcess(const QProcessEnvironment &added)
+ScrivoProcess::ScrivoProcess(const QProcessEnvironment &added, const QString &program)
+    : m_program(program.isEmpty() ? TestEnvironment::binaryPath(QStringLiteral("scrivo")) : program)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -43,7 +44,7 @@ void ScrivoProcess::resetSettingsAndHistory()
 
 bool ScrivoProcess::start()
 {
-    m_process.start(TestEnvironment::binaryPath(QStringLiteral("scrivo")), {});
+    m_process.start(m_program, {});
     if (!m_process.waitForStarted(30000))
         return false;
     QElapsedTimer elapsed;
