@@ -27,6 +27,8 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,8 +78,19 @@ class PopoverControllerTest : public QObject
         return titles;
     }
 
+    // A window of ours that was hidden keeps the focus for a moment; when Qt then
+    // sees the focus gone, it closes every popup, a newly opened one included.
+    // A user's key press or click gives the new popover the focus first; here, wait.
+    static bool settleFocus()
+    {
+        return QTest::qWaitFor(
+            [] { return !QGuiApplication::focusWindow() || QGuiApplication::focusWindow()->isVisible(); }, 10000);
+    }
+
     bool open()
     {
+        if (!settleFocus())
+            return false;
         m_controller->toggleStatusMenu();
         return m_controller->popoverWindow && QTest::qWaitForWindowExposed(m_controller->popoverWindow)
             && m_controller->isStatusMenuShown() && drainMainQueue();
@@ -321,6 +334,7 @@ private slots:
     // A later start brings the popover forward; it stays open when it is open already.
     void bringsForward()
     {
+        QVERIFY(settleFocus());
         QVERIFY(m_controller->bringStatusMenuForward());
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
         QWidget *popover = m_controller->popoverWindow;
