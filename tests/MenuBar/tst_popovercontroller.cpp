@@ -331,6 +331,26 @@ private slots:
         QCOMPARE(m_delegate->tabToLoad, DVTabs::General);
     }
 
+    // Opened right after another window of ours that had the focus was hidden,
+    // as onboarding does when it is finished: the popover stays open.
+    void staysOpenAfterAFocusedWindowHides()
+    {
+        QVERIFY(settleFocus());
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        m_controller->toggleStatusMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
+        // Longer than Qt waits before it takes the focus for gone.
+        QTest::qWait(1000);
+        QVERIFY(m_controller->isStatusMenuShown());
+        QVERIFY(m_controller->popoverWindow->isVisible());
+    }
+
     // A later start brings the popover forward; it stays open when it is open already.
     void bringsForward()
     {
