@@ -34,7 +34,13 @@ void ClipboardMonitor::checkClipboard()
     const std::optional<QString> text = pasteboard.string();
     // The text is compared too, for displays that do not report other
     // programs' copies.
-    const bool changed = !m_lastChangeCount || *m_lastChangeCount != changeCount || text != m_lastText;
+    bool changed = !m_lastChangeCount || *m_lastChangeCount != changeCount || text != m_lastText;
+    if (m_seenChangeCount) {
+        // Unchanged since it was marked seen: only what comes next is new.
+        if (*m_seenChangeCount == changeCount)
+            changed = false;
+        m_seenChangeCount.reset();
+    }
     m_lastChangeCount = changeCount;
     m_lastText = text;
     if (!changed || !text)
@@ -60,6 +66,11 @@ void ClipboardMonitor::checkClipboard()
                                   + error->localizedDescription);
     if (AppSettings::playSoundOnCopy())
         BundledSound::play(QStringLiteral("copy-sound"));
+}
+
+void ClipboardMonitor::treatCurrentClipboardAsSeen()
+{
+    m_seenChangeCount = Pasteboard::general().changeCount();
 }
 
 bool ClipboardMonitor::isDuplicateOfLatest(const QString &text)

@@ -23,6 +23,11 @@ public:
     ClipboardMonitor(HistoryOperations &history, std::optional<QString> &ignoredClipboardValue);
 
     void checkClipboard();
+    // What the clipboard holds now is not recorded, as if it had been seen
+    // already; only what is copied from now on is. It does not read the
+    // clipboard: the next poll does, and counts it as seen unless the
+    // clipboard changed in between.
+    void treatCurrentClipboardAsSeen();
     // Whether the text equals the newest history entry.
     bool isDuplicateOfLatest(const QString &text);
     // Deletes the first text entry equal to the text among the eight below
@@ -36,4 +41,6 @@ private:
     std::optional<QString> &m_ignoredClipboardValue;
     std::optional<quint64> m_lastChangeCount;
     std::optional<QString> m_lastText;
+    // The change count at which the clipboard's contents count as seen.
+    std::optional<quint64> m_seenChangeCount;
 };

@@ -7,4 +7,6 @@
 namespace HistoryTestTools {
 // The entries' titles, in the listing's order.
 QStringList titlesOf(const QList<SBMItem> &entries);
+// The titles in the history store at its usual place, as saved; none when there is no store.
+QStringList storedTitles();
 }
