@@ -627,6 +627,8 @@ SerialQueue &HVStatusMenuController::tableCaptureQueue()
 void HVStatusMenuController::runTableCapture(TableCopyFormat format)
 {
     Q_ASSERT(m_tableCaptureQueue && m_tableCaptureQueue->isCurrent());
+    // The engine's language data loads while the user picks the region.
+    (tableCaptureService ? *tableCaptureService : TableCaptureService::shared()).prepareEngine();
     // The controller outlives this job: its destructor waits for the queue.
     DVCaptureScreenshot screenshot(DVCaptureScreenshot::defaultScreenCaptureURL());
     const DVCaptureScreenshot::CaptureResult result = screenshot.capture();

@@ -92,12 +92,13 @@ TableCaptureService::Engine failingEngine(bool available)
     const ScrivoError broken = TextRecognizer::makeError(TextRecognizer::internalError, QStringLiteral("engine broke"));
     return TableCaptureService::Engine{
         [available] { return available; },
-        [broken](const QImage &) { return TableStructureRecognizer::Result{{}, broken}; },
-        [broken](const QImage &) {
+        [broken](const QImage &, TableCaptureService::Deadline) { return TableStructureRecognizer::Result{{}, broken}; },
+        [broken](const QImage &, TableCaptureService::Deadline) {
             TextRecognizer::Result result;
             result.error = broken;
             return result;
         },
+        {},
     };
 }
 
