@@ -48,7 +48,7 @@ void ClipboardMonitor::checkClipboard()
     });
 }
 
-void ClipboardMonitor::markCurrentClipboardAsSeen()
+void ClipboardMonitor::treatCurrentClipboardAsSeen()
 {
     m_seenChangeCount = Pasteboard::general().changeCount();
     if (m_reading) {

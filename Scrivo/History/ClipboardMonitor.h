@@ -35,7 +35,7 @@ public:
     // What the clipboard holds now counts as seen: it is not recorded, and
     // the next poll reads nothing unless the clipboard changes after this
     // call. A read already under way is dropped.
-    void markCurrentClipboardAsSeen();
+    void treatCurrentClipboardAsSeen();
     // Whether a poll's read has not returned yet.
     bool isReading() const { return m_reading; }
 

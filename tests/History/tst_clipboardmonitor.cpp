@@ -225,7 +225,7 @@ private slots:
     void markedAsSeenIsNotRead()
     {
         QVERIFY(m_clipboard.copy("already there"));
-        m_delegate->clipboardMonitor().markCurrentClipboardAsSeen();
+        m_delegate->clipboardMonitor().treatCurrentClipboardAsSeen();
         QVERIFY(poll());
         QVERIFY(poll());
         QCOMPARE(m_clipboard.requestsServed(), 0);

@@ -3,7 +3,9 @@
 #include "History/HistoryStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "CountedMimeData.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "RawStore.h"
 #include "ScrivoProcess.h"
 #include "TestEnvironment.h"
@@ -15,27 +17,6 @@
 #include <QMimeData>
 #include <QtTest>
 
-namespace {
-
-// What this process offers on the clipboard, counting the requests for its data.
-class CountedMimeData : public QMimeData
-{
-public:
-    mutable int requests = 0;
-    mutable int textRequests = 0;
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType preferred) const override
-    {
-        ++requests;
-        if (type == QLatin1String("text/plain"))
-            ++textRequests;
-        return QMimeData::retrieveData(type, preferred);
-    }
-};
-
-}
-
 class ClipboardHistoryTest : public QObject
 {
     Q_OBJECT
@@ -43,7 +24,7 @@ class ClipboardHistoryTest : public QObject
 private slots:
     void init()
     {
-        ScrivoProcess::forgetUserData();
+        ScrivoProcess::resetSettingsAndHistory();
     }
 
     // Each copy below is read once by the application before the next one
@@ -54,16 +35,16 @@ private slots:
         QVERIFY(scrivo.start());
 
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"alpha"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{"alpha"}, 60000);
         // The same text again is not a new entry.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("beta")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("gamma")));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
 
         // A recent entry copied again moves to the top.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
 
         // A password manager's secret is never stored; its text is not even asked for.
         auto *secret = new CountedMimeData;
@@ -73,10 +54,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(secret->requests > 0, 60000);
         QCOMPARE(secret->textRequests, 0);
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("delta")));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
 
         QVERIFY(scrivo.stop());
-        QCOMPARE(ScrivoProcess::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
+        QCOMPARE(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include "DesktopTools.h"
 #include "ForeignClipboard.h"
+#include "HistoryTestTools.h"
 #include "RawStore.h"
 #include "ScrivoProcess.h"
 #include "TestEnvironment.h"
@@ -60,7 +61,7 @@ class HungClipboardOwnerTest : public QObject
 private slots:
     void init()
     {
-        ScrivoProcess::forgetUserData();
+        ScrivoProcess::resetSettingsAndHistory();
         UserDefaults::standard().setBool(AppSettings::Keys::playSoundOnCopy, false);
     }
 
@@ -100,12 +101,12 @@ private slots:
 
         // The hung owner's copy is given up and said so; nothing is recorded for it.
         QVERIFY(scrivo.waitForLine(QStringLiteral("that copy is not in the history. The next copy is recorded as usual.")));
-        QCOMPARE(ScrivoProcess::storedTitles(), QStringList{});
+        QCOMPARE(HistoryTestTools::storedTitles(), QStringList{});
 
         // Once it runs again, the next copy is recorded.
         QVERIFY(m_clipboard.thaw());
         QVERIFY(m_clipboard.copy("copied after the hang"));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"copied after the hang"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{"copied after the hang"}, 60000);
         QVERIFY(scrivo.stop());
     }
 
@@ -114,7 +115,7 @@ private slots:
         ScrivoProcess scrivo;
         QVERIFY(scrivo.start());
         QVERIFY(m_clipboard.copy("recorded before"));
-        QTRY_COMPARE_WITH_TIMEOUT(ScrivoProcess::storedTitles(), QStringList{"recorded before"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{"recorded before"}, 60000);
         QVERIFY(handClipboardToHungOwner(scrivo));
         QTest::qWait(kPastNextPollMs);
 
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(scrivo.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(scrivo.process().exitCode(), 0);
         QCOMPARE(RawStore(HistoryStore::defaultPath()).integrityProblems(), QStringList());
-        QCOMPARE(ScrivoProcess::storedTitles(), QStringList{"recorded before"});
+        QCOMPARE(HistoryTestTools::storedTitles(), QStringList{"recorded before"});
     }
 };
 

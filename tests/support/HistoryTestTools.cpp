@@ -2,7 +2,10 @@
 
 #include "AppDelegate.h"
 #include "History/ClipboardMonitor.h"
+#include "History/HistoryStore.h"
+#include "RawStore.h"
 
+#include <QFile>
 #include <QtTest>
 
 namespace HistoryTestTools {
@@ -13,6 +16,13 @@ QStringList titlesOf(const QList<SBMItem> &entries)
     for (const SBMItem &e : entries)
         titles.append(e.title);
     return titles;
+}
+
+QStringList storedTitles()
+{
+    if (!QFile::exists(HistoryStore::defaultPath()))
+        return {};
+    return RawStore(HistoryStore::defaultPath()).titles();
 }
 
 bool pollClipboard(AppDelegate &delegate, int timeoutMilliseconds)

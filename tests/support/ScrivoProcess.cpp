@@ -1,6 +1,5 @@
 #include "ScrivoProcess.h"
 
-#include "RawStore.h"
 #include "TestEnvironment.h"
 
 #include "Capture/AppSettings.h"
@@ -33,6 +32,14 @@ ScrivoProcess::~ScrivoProcess()
         m_process.kill();
         m_process.waitForFinished(30000);
     }
+}
+
+void ScrivoProcess::resetSettingsAndHistory()
+{
+    QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
+    QFile::remove(UserDefaults::standardFilePath());
+    UserDefaults::standard().reload();
+    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
 }
 
 bool ScrivoProcess::start()
@@ -82,19 +89,4 @@ bool ScrivoProcess::waitForLine(const QString &line, int times, int timeoutMilli
     while (count(line) < times && elapsed.elapsed() < timeoutMilliseconds)
         QTest::qWait(20);
     return count(line) >= times;
-}
-
-void ScrivoProcess::forgetUserData()
-{
-    QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-    QFile::remove(UserDefaults::standardFilePath());
-    UserDefaults::standard().reload();
-    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
-}
-
-QStringList ScrivoProcess::storedTitles()
-{
-    if (!QFile::exists(HistoryStore::defaultPath()))
-        return {};
-    return RawStore(HistoryStore::defaultPath()).titles();
 }

@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 // The real application as a child process on the test's display, with the
 // test's own HOME and XDG folders (inherited) plus whatever is added here.
@@ -14,6 +13,10 @@ class ScrivoProcess
 public:
     explicit ScrivoProcess(const QProcessEnvironment &added = {}, const QString &program = QString());
     ~ScrivoProcess();
+
+    // Before a start: no history and no settings of an earlier test, and
+    // onboarding done, so that it stays out of the way.
+    static void resetSettingsAndHistory();
 
     // Starts it and waits until its global shortcuts are in place.
     bool start();
@@ -28,11 +31,6 @@ public:
     bool waitForLine(const QString &line, int times = 1, int timeoutMilliseconds = 60000);
 
     QProcess &process() { return m_process; }
-
-    // A first start: no history, no settings but onboarding done.
-    static void forgetUserData();
-    // The titles in the application's history file, in row order, read as another process would.
-    static QStringList storedTitles();
 
 private:
     QProcess m_process;

@@ -6,6 +6,7 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QFile>
@@ -31,6 +32,11 @@ QString takeText(char *text)
     const QString result = QString::fromUtf8(text).trimmed();
     delete[] text;
     return result;
+}
+
+QString tookTooLong()
+{
+    return QStringLiteral("The text recognition engine took too long and was stopped.");
 }
 
 QRectF iteratorBox(const tesseract::ResultIterator &it, tesseract::PageIteratorLevel level)
@@ -68,6 +74,11 @@ QString TextRecognizer::Result::text() const
 
 TextRecognizer::TextRecognizer() = default;
 
+TextRecognizer::TextRecognizer(QStringList languages)
+    : m_requestedLanguages(std::move(languages))
+{
+}
+
 TextRecognizer::~TextRecognizer()
 {
     if (m_api)
@@ -85,8 +96,9 @@ std::optional<ScrivoError> TextRecognizer::start()
     if (m_api)
         return std::nullopt;
     const QString folder = TextRecognitionLanguages::dataFolder();
-    const QStringList languages = TextRecognitionLanguages::choose(TextRecognitionLanguages::installed(folder),
-                                                                   QLocale::system().uiLanguages());
+    const QStringList languages = !m_requestedLanguages.isEmpty()
+        ? m_requestedLanguages
+        : TextRecognitionLanguages::choose(TextRecognitionLanguages::installed(folder), QLocale::system().uiLanguages());
     if (languages.isEmpty()) {
         const QString english = TextRecognitionLanguages::english();
         return makeError(invalidModel,
@@ -172,6 +184,10 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
         result.error = std::move(error);
         return result;
     }
+    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) {
+        result.error = makeError(requestCancelled, tookTooLong());
+        return result;
+    }
 
     const TextImagePreparer::Prepared prepared = level == Level::accurate ? TextImagePreparer::prepareAccurate(image)
                                                                           : TextImagePreparer::prepareFast(image);
@@ -191,7 +207,17 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
     m_api->SetImage(prepared.pix.get());
     // Screens are about 96 dpi; the prepared image stands for text printed at the size the engine expects.
     m_api->SetSourceResolution(level == Level::accurate ? 300 : 96);
-    if (m_api->Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    if (m_deadline)
+        monitor.end_time = *m_deadline;
+    const bool failed = m_api->Recognize(m_deadline ? &monitor : nullptr) != 0;
+    if (m_deadline && monitor.deadline_exceeded()) {
+        // The words not reached are left unread: the result is not whole.
+        m_api->Clear();
+        result.error = makeError(requestCancelled, tookTooLong());
+        return result;
+    }
+    if (failed) {
         m_api->Clear();
         result.error = makeError(operationFailed, QStringLiteral("The text recognition engine could not read the image. Try again with a smaller region."));
         return result;
