@@ -81,6 +81,9 @@ public:
     // on a later turn of the main queue.
     void checkClipboard();
     void clipboardTimerFired();
+    // Start-up and tests reach the monitor here, e.g. to mark what the
+    // clipboard holds as seen (ClipboardMonitor::treatCurrentClipboardAsSeen()).
+    ClipboardMonitor &clipboardMonitor() { return *m_clipboardMonitor; }
     bool isDuplicateOfLatest(const QString &text);
     void removeDuplicateItem(const QString &matching);
 

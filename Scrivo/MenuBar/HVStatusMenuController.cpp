@@ -61,6 +61,8 @@ HVStatusMenuController::HVStatusMenuController(QObject *parent)
 
 HVStatusMenuController::~HVStatusMenuController()
 {
+    // The popover is a window of its own, with no parent to take it along.
+    delete popoverWindow.data();
     // A table capture's thread uses this controller until it ends; at quit its picker has been ended already.
     m_tableCaptureQueue.reset();
 }

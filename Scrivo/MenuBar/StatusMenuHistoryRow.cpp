@@ -13,8 +13,9 @@
 
 namespace {
 
-// Far more than a row can show; a huge copied text is not measured whole.
-constexpr qsizetype kLongestShownLine = 400;
+// More than a row can show, even of the narrowest letters; a long copied
+// text is not measured whole.
+constexpr qsizetype kLongestShownLine = 160;
 
 }
 
@@ -104,7 +105,6 @@ void StatusMenuHistoryRow::updateTitle()
     // Verbatim: an ampersand in a title is a character, not a mnemonic.
     const QString shown = shownTitle(m_title, m_ui->copyButton->font(), titleWidth());
     m_ui->copyButton->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    m_ui->copyButton->setAccessibleName(m_title.left(kLongestShownLine));
 }
 
 void StatusMenuHistoryRow::setHovered(bool hovered)

@@ -242,13 +242,13 @@ private slots:
         makeDelegate();
         showOnboarding();
         if (!copiedBeforeFirstPoll) {
-            m_delegate->checkClipboard();
-            m_delegate->checkClipboard();
+            QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
+            QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
             QCOMPARE(history(), QStringList());
             QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("copied before Scrivo started"));
         }
         QVERIFY(m_clipboard.copyText(QStringLiteral("copied afterwards")));
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history(), QStringList{QStringLiteral("copied afterwards")});
     }
 };

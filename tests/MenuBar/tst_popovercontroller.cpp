@@ -27,6 +27,8 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,8 +78,19 @@ class PopoverControllerTest : public QObject
         return titles;
     }
 
+    // A window of ours that was hidden keeps the focus for a moment; when Qt then
+    // sees the focus gone, it closes every popup, a newly opened one included.
+    // A user's key press or click gives the new popover the focus first; here, wait.
+    static bool settleFocus()
+    {
+        return QTest::qWaitFor(
+            [] { return !QGuiApplication::focusWindow() || QGuiApplication::focusWindow()->isVisible(); }, 10000);
+    }
+
     bool open()
     {
+        if (!settleFocus())
+            return false;
         m_controller->toggleStatusMenu();
         return m_controller->popoverWindow && QTest::qWaitForWindowExposed(m_controller->popoverWindow)
             && m_controller->isStatusMenuShown() && drainMainQueue();
@@ -204,7 +217,7 @@ private slots:
         QCOMPARE(noticeOnScreen(), DVAlertDisplayViewController::headingText(CopyAlertNotifiaction::copied));
         QVERIFY(!m_delegate->ignoredClipboardValue);
         // The clipboard monitor then makes it the newest entry.
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history(), (QStringList{"older", "newer"}));
     }
 
@@ -221,7 +234,7 @@ private slots:
         QCOMPARE(DesktopTools::clipboardText(DVUtliity::csvPasteboardType()), csv);
         QCOMPARE(m_delegate->ignoredClipboardValue, std::optional<QString>(csv));
         QCOMPARE(noticeOnScreen(), QString());
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history().size(), 1);
     }
 
@@ -318,9 +331,30 @@ private slots:
         QCOMPARE(m_delegate->tabToLoad, DVTabs::General);
     }
 
+    // Opened right after another window of ours that had the focus was hidden,
+    // as onboarding does when it is finished: the popover stays open.
+    void staysOpenAfterAFocusedWindowHides()
+    {
+        QVERIFY(settleFocus());
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        m_controller->toggleStatusMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
+        // Longer than Qt waits before it takes the focus for gone.
+        QTest::qWait(1000);
+        QVERIFY(m_controller->isStatusMenuShown());
+        QVERIFY(m_controller->popoverWindow->isVisible());
+    }
+
     // A later start brings the popover forward; it stays open when it is open already.
     void bringsForward()
     {
+        QVERIFY(settleFocus());
         QVERIFY(m_controller->bringStatusMenuForward());
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
         QWidget *popover = m_controller->popoverWindow;

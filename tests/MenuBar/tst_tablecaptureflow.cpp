@@ -22,6 +22,7 @@
 
 #include "AppTestTools.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "LogRecorder.h"
 #include "ModalAlertWatcher.h"
 #include "RuledTableImage.h"
@@ -296,7 +297,7 @@ private slots:
         QCOMPARE(m_alerts.shown, 0);
 
         QCOMPARE(m_delegate->ignoredClipboardValue, std::optional<QString>(plainText));
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history(), (QStringList{kCitiesTitle, "earlier"}));
     }
 

@@ -46,12 +46,13 @@ private slots:
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
         QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
 
-        // A password manager's secret is never stored.
+        // A password manager's secret is never stored; its text is not even asked for.
         auto *secret = new CountedMimeData;
         secret->setText(QStringLiteral("hunter2"));
         secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
         QGuiApplication::clipboard()->setMimeData(secret, QClipboard::Clipboard);
-        QTRY_VERIFY_WITH_TIMEOUT(secret->textRequests > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(secret->requests > 0, 60000);
+        QCOMPARE(secret->textRequests, 0);
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("delta")));
         QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
 

@@ -96,8 +96,8 @@ private slots:
         QVERIFY2(!allowed.contains(QLatin1String("MAXIMIZE")), qPrintable(allowed));
         QVERIFY(allowed.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")));
 
-        // The clipboard monitor has read the text, and left it where it was.
-        QTRY_VERIFY_WITH_TIMEOUT(copied->textRequests > 0, kTimeout);
+        // The clipboard monitor has left the text where it was, unread.
+        QCOMPARE(copied->textRequests, 0);
         QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("copied before Scrivo started"));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("copied after the start")));
         QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{QStringLiteral("copied after the start")}, kTimeout);

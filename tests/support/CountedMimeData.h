@@ -3,10 +3,11 @@
 #include <QMimeData>
 
 // What this process offers on the clipboard, counting the requests other
-// programs make for its text.
+// programs make for its data: for any type, and for its text.
 class CountedMimeData : public QMimeData
 {
 public:
+    mutable int requests = 0;
     mutable int textRequests = 0;
 
 protected:

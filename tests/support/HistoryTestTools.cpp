@@ -1,9 +1,12 @@
 #include "HistoryTestTools.h"
 
+#include "AppDelegate.h"
+#include "History/ClipboardMonitor.h"
 #include "History/HistoryStore.h"
 #include "RawStore.h"
 
 #include <QFile>
+#include <QtTest>
 
 namespace HistoryTestTools {
 
@@ -20,6 +23,12 @@ QStringList storedTitles()
     if (!QFile::exists(HistoryStore::defaultPath()))
         return {};
     return RawStore(HistoryStore::defaultPath()).titles();
+}
+
+bool pollClipboard(AppDelegate &delegate, int timeoutMilliseconds)
+{
+    delegate.checkClipboard();
+    return QTest::qWaitFor([&delegate] { return !delegate.clipboardMonitor().isReading(); }, timeoutMilliseconds);
 }
 
 }
