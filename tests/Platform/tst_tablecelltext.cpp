@@ -70,7 +70,27 @@ private slots:
             capital.symbols[0].alternatives = {{"C", 59}};
             QTest::newRow("a capital the engine doubted, as tall as capitals") << capital << "C19";
             capital.symbols[0].alternatives.clear();
-            QTest::newRow("the engine's own reading where it had no doubt") << capital << "c19";
+            QTest::newRow("an undoubted small letter exactly as tall as capitals") << capital << "C19";
+            capital.glyphs[0].box.setTop(1);
+            QTest::newRow("the engine's own reading where it had no doubt and the height is not clear")
+                << capital << "c19";
+            Line undoubted = line({{"S", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
+            undoubted.glyphs[0].box.setTop(3);
+            QTest::newRow("an undoubted capital exactly as tall as small letters") << undoubted << "sm";
+            Line wide = line({{"w", 0}}, {0}, {{0, 12}});
+            wide.glyphs[0].box.setRight(12);
+            wide.glyphs[0].box.setTop(0);
+            QTest::newRow("a capital W, wider than other letters, as tall as capitals") << wide << "W";
+        }
+        {
+            // A figure one has a flag: a bare stroke is a letter.
+            Line stroke = line({{"1", 0}, {"O", 0}}, {2, 8}, {{2, 13}});
+            stroke.glyphs[0].box.setWidth(2);
+            stroke.symbols[0].alternatives = {{"I", 40}};
+            QTest::newRow("a one drawn as a bare stroke, the engine weighing I") << stroke << "IO";
+            Line one = line({{"1", 0}, {"0", 0}}, {0, 8}, {{0, 13}});
+            one.symbols[0].alternatives = {{"I", 40}};
+            QTest::newRow("a one with its flag stays a one") << one << "10";
             Line small = line({{"C", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
             small.glyphs[0].box.setTop(3);
             small.symbols[0].alternatives = {{"c", 40}};
@@ -104,28 +124,64 @@ private slots:
         QCOMPARE(TableCellText::withNumbers(text), expected);
     }
 
+    // Each cell as its text and, for each character, the one other
+    // character the engine weighed for it ('.' where it had no doubt).
     void harmonizeColumns_data()
     {
         QTest::addColumn<Columns>("columns");
+        QTest::addColumn<Columns>("doubts");
         QTest::addColumn<Columns>("expected");
-        QTest::newRow("capital codes") << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}}
-                                       << Columns{{"Code", "CC", "SO", "IO", "CW", "OM"}};
-        QTest::newRow("gates: a letter and digits") << Columns{{"Gate", "B12", "c8", "Ell", "A3", "D4"}}
-                                                    << Columns{{"Gate", "B12", "C8", "E11", "A3", "D4"}};
-        QTest::newRow("symbols keep their own lengths") << Columns{{"Symbol", "H", "B", "C", "He", "N"}}
-                                                        << Columns{{"Symbol", "H", "B", "C", "He", "N"}};
-        QTest::newRow("no clear majority, nothing changes") << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}}
-                                                            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}};
-        QTest::newRow("words are left alone") << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}}
-                                              << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}};
+        QTest::newRow("capital codes, where the engine doubted")
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "IO", ".W", ".."}}
+            << Columns{{"Code", "CC", "SO", "IO", "CW", "OM"}};
+        QTest::newRow("gates: a letter and digits, where the engine doubted")
+            << Columns{{"Gate", "B12", "c8", "Ell", "A3", "D4"}} << Columns{{"....", "...", "C.", ".11", "..", ".."}}
+            << Columns{{"Gate", "B12", "C8", "E11", "A3", "D4"}};
+        QTest::newRow("an undoubted minority stays as read")
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "..", "..", ".."}}
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}};
+        QTest::newRow("a symbol in another case, undoubted, stays")
+            << Columns{{"Symbol", "SM", "GB", "Sm", "KB", "MB"}} << Columns{{"......", "..", "..", "..", "..", ".."}}
+            << Columns{{"Symbol", "SM", "GB", "Sm", "KB", "MB"}};
+        QTest::newRow("a cell changes only where every change is doubted")
+            << Columns{{"Code", "CCC", "SOS", "cOs", "ABC", "OMG"}} << Columns{{"....", "...", "...", "C..", "...", "..."}}
+            << Columns{{"Code", "CCC", "SOS", "cOs", "ABC", "OMG"}};
+        QTest::newRow("symbols keep their own lengths")
+            << Columns{{"Symbol", "H", "B", "C", "He", "N"}} << Columns{{"......", ".", ".", ".", "..", "."}}
+            << Columns{{"Symbol", "H", "B", "C", "He", "N"}};
+        QTest::newRow("no clear majority, nothing changes")
+            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}} << Columns{{"....", "...", "CSS", "....", "........"}}
+            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}};
+        QTest::newRow("words are left alone")
+            << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}} << Columns{{"....", ".....", "....", "L...", "...."}}
+            << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}};
     }
 
     void harmonizeColumns()
     {
         QFETCH(Columns, columns);
+        QFETCH(Columns, doubts);
         QFETCH(Columns, expected);
-        TableCellText::harmonizeColumns(columns);
-        QCOMPARE(columns, expected);
+        QList<QList<TableCellText::Reading>> readings;
+        for (int c = 0; c < columns.size(); ++c) {
+            QList<TableCellText::Reading> column;
+            for (int r = 0; r < columns[c].size(); ++r) {
+                TableCellText::Reading reading{columns[c][r], {}};
+                for (QChar doubt : doubts[c][r])
+                    reading.doubts.append(doubt == QLatin1Char('.') ? QString() : QString(doubt));
+                column.append(reading);
+            }
+            readings.append(column);
+        }
+        TableCellText::harmonizeColumns(readings);
+        Columns texts;
+        for (const QList<TableCellText::Reading> &column : readings) {
+            QStringList cells;
+            for (const TableCellText::Reading &reading : column)
+                cells.append(reading.text);
+            texts.append(cells);
+        }
+        QCOMPARE(texts, expected);
     }
 };
 

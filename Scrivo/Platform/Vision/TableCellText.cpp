@@ -40,9 +40,14 @@ QString shapeOf(const QString &text)
 }
 
 // The cell read as the column's shape, where it differs only by case or by
-// the look-alikes of digits and capitals; empty when it differs otherwise.
-QString inShape(const QString &text, const QString &shape)
+// the look-alikes of digits and capitals, each changed character one its
+// reading doubted; empty when it differs otherwise.
+QString inShape(const TableCellText::Reading &reading, const QString &shape)
 {
+    const QString &text = reading.text;
+    const auto allowed = [&](qsizetype k, QChar c) {
+        return c == text[k] || (k < reading.doubts.size() && reading.doubts[k].contains(c));
+    };
     QString result;
     qsizetype i = 0;
     for (const QChar want : shape) {
@@ -52,19 +57,31 @@ QString inShape(const QString &text, const QString &shape)
                 ++i;
             if (i == start)
                 return {};
-            for (qsizetype k = start; k < i; ++k)
-                result += text[k].isDigit() ? text[k] : asDigit(text[k]);
+            for (qsizetype k = start; k < i; ++k) {
+                const QChar digit = text[k].isDigit() ? text[k] : asDigit(text[k]);
+                if (!allowed(k, digit))
+                    return {};
+                result += digit;
+            }
         } else if (want == QLatin1Char('A') || want == QLatin1Char('a')) {
             if (i >= text.size())
                 return {};
-            QChar c = text[i++];
+            // A letter in the other case, or the letter its look-alike stands for.
+            const QChar c = text[i];
+            const bool capital = want == QLatin1Char('A');
+            QList<QChar> candidates{capital ? c.toUpper() : c.toLower()};
             if (c == QLatin1Char('0'))
-                c = QLatin1Char('O');
-            else if (c == QLatin1Char('1'))
-                c = QLatin1Char('I');
-            if (!c.isLetter())
+                candidates.append(capital ? QLatin1Char('O') : QLatin1Char('o'));
+            if (QStringLiteral("1lI|").contains(c))
+                candidates.append(capital ? QLatin1Char('I') : QLatin1Char('l'));
+            const auto fits = [&](QChar candidate) {
+                return candidate.isLetter() && (capital ? candidate.isUpper() : candidate.isLower()) && allowed(i, candidate);
+            };
+            const auto found = std::find_if(candidates.begin(), candidates.end(), fits);
+            if (found == candidates.end())
                 return {};
-            result += want == QLatin1Char('A') ? c.toUpper() : c.toLower();
+            result += *found;
+            ++i;
         } else {
             if (i >= text.size() || text[i] != want)
                 return {};
@@ -235,10 +252,15 @@ void dropDoubled(TableCellText::Line &line)
 }
 }
 
-TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
-{
+namespace {
+struct HeightSamples {
     QList<double> small, capitals, ones, figures;
-    for (const Line &line : lines) {
+};
+
+HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
+{
+    HeightSamples samples;
+    for (const TableCellText::Line &line : lines) {
         const QList<int> main = mainGlyphs(line);
         const double baseline = baselineOf(line, main);
         for (int s = 0; s < line.symbols.size(); ++s) {
@@ -247,15 +269,36 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
                 continue;
             const double height = baseline - line.glyphs[main[s]].box.top();
             if (text[0].isDigit())
-                (text[0] == QLatin1Char('1') ? ones : figures).append(line.glyphs[main[s]].box.width());
+                (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
             if (QStringLiteral("aemnr").contains(text[0]))
-                small.append(height);
+                samples.small.append(height);
             else if (QStringLiteral("ABDEFHLMNPRTU0123456789").contains(text[0]))
-                capitals.append(height);
+                samples.capitals.append(height);
         }
     }
-    const double room = ones.isEmpty() || figures.isEmpty() ? 0 : std::max(0.0, (median(figures) - median(ones)) / 2);
-    return {median(small), median(capitals), room};
+    return samples;
+}
+}
+
+TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
+{
+    const HeightSamples samples = heightSamples(lines);
+    const double room = samples.ones.isEmpty() || samples.figures.isEmpty()
+        ? 0
+        : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
+    return {median(samples.small), median(samples.capitals), room};
+}
+
+TableCellText::Heights TableCellText::heights(const QList<Line> &lines, const Heights &fallback)
+{
+    // One letter alone may be measured a pixel off.
+    const HeightSamples samples = heightSamples(lines);
+    Heights result = fallback;
+    if (samples.small.size() >= 2)
+        result.xHeight = median(samples.small);
+    if (samples.capitals.size() >= 2)
+        result.capitalHeight = median(samples.capitals);
+    return result;
 }
 
 int TableCellText::wordSpace(const QList<Line> &lines, const Heights &heights)
@@ -282,7 +325,22 @@ int TableCellText::wordSpace(const QList<Line> &lines, const Heights &heights)
     return std::max(2, int(std::ceil(em * (monospaced ? 0.52 : 0.28))));
 }
 
-QString TableCellText::text(Line line, const Heights &heights, int spaceGap)
+void TableCellText::Reading::append(const Reading &other, QChar separator)
+{
+    if (!text.isEmpty() && !other.text.isEmpty()) {
+        text += separator;
+        doubts.append(QString());
+    }
+    text += other.text;
+    doubts += other.doubts;
+}
+
+QString TableCellText::text(const Line &line, const Heights &heights, int spaceGap)
+{
+    return reading(line, heights, spaceGap).text;
+}
+
+TableCellText::Reading TableCellText::reading(Line line, const Heights &heights, int spaceGap)
 {
     dropDoubled(line);
     const QList<int> main = mainGlyphs(line);
@@ -300,34 +358,93 @@ QString TableCellText::text(Line line, const Heights &heights, int spaceGap)
             return 1;
         return 0;
     };
+    // A height that leaves no doubt: within half a pixel of one of the row's
+    // two heights and at least a pixel and a half from the other.
+    const auto clearCaseOf = [&](double height) -> int {
+        if (heights.xHeight <= 0 || rise < 2)
+            return 0;
+        if (std::abs(height - heights.capitalHeight) <= 0.5)
+            return 1;
+        if (std::abs(height - heights.xHeight) <= 0.5)
+            return -1;
+        return 0;
+    };
+    // Capitals stand about 0.72 of the font size high.
+    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
     QStringList symbols;
+    QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
         QString symbol = line.symbols[s].text;
+        QString doubt;
+        for (const auto &[other, confidence] : line.symbols[s].alternatives) {
+            const QString one = other.normalized(QString::NormalizationForm_C);
+            if (confidence >= 5 && one.size() == 1 && !doubt.contains(one))
+                doubt += one;
+        }
         if (main[s] >= 0) {
             const Glyph &glyph = line.glyphs[main[s]];
             // One glyph, not two touching ones: no wider than such a letter
-            // is, and no neighbour left without a glyph of its own.
-            const bool single = glyph.box.width() <= heights.xHeight * 1.6 && (s == 0 || main[s - 1] >= 0)
+            // is (a w the widest), and no neighbour left without a glyph of its own.
+            const double widest = heights.xHeight * (symbol.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 ? 2.2 : 1.6);
+            const bool single = glyph.box.width() <= widest && (s == 0 || main[s - 1] >= 0)
                 && (s + 1 == main.size() || main[s + 1] >= 0);
+            // A figure one has a flag, and in most fonts a foot: a bare
+            // upright stroke is a capital I or a small l, whichever the
+            // engine weighed more.
+            if (symbol == QLatin1String("1") && single && glyph.box.width() <= std::max(2.0, em * 0.16)) {
+                QString letter;
+                float best = 0;
+                for (const auto &[other, confidence] : line.symbols[s].alternatives) {
+                    if ((other == QLatin1String("I") || other == QLatin1String("l")) && confidence >= 5 && confidence > best) {
+                        letter = other;
+                        best = confidence;
+                    }
+                }
+                // The stroke may be either letter.
+                for (const QChar bar : {QLatin1Char('I'), QLatin1Char('l')}) {
+                    if (!doubt.contains(bar))
+                        doubt += bar;
+                }
+                if (!letter.isEmpty()) {
+                    doubt.remove(letter);
+                    doubt += symbol;
+                    symbol = letter;
+                }
+            }
             int shape = 0;
-            if (single && sameShapeInBothCases(symbol))
+            int clearShape = 0;
+            // Without the engine's doubt the glyph must plainly be this
+            // letter's: no accent on it (an accent raises its top), and as
+            // wide as such letters are, not the narrow neighbour the engine's
+            // rough boxes may have put it on.
+            const bool plain = symbol.size() == 1 && symbol[0].unicode() < 0x80
+                && glyph.box.width() >= heights.xHeight * 0.6;
+            if (single && sameShapeInBothCases(symbol)) {
                 shape = caseOf(baseline - glyph.box.top());
-            else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K")))
+                clearShape = plain ? clearCaseOf(baseline - glyph.box.top()) : 0;
+            } else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K"))) {
                 shape = caseOf(baseline - glyph.rightTop);
+                clearShape = plain ? clearCaseOf(baseline - glyph.rightTop) : 0;
+            }
             const QString other = shape > 0 ? symbol.toUpper() : shape < 0 ? symbol.toLower() : symbol;
-            // Only where the engine itself weighed the other case: the height
-            // of a glyph at a few pixels settles a doubt, it makes none.
-            if (other != symbol && weighed(line.symbols[s], other))
+            // Where the engine itself weighed the other case, the height
+            // settles it; where it did not, only a height that leaves no doubt.
+            if (other != symbol && (weighed(line.symbols[s], other) || clearShape == shape)) {
+                doubt.remove(other);
+                doubt += symbol;
                 symbol = other;
+            } else if (other != symbol && !doubt.contains(other)) {
+                doubt += other;
+            }
         }
         symbols.append(symbol);
+        doubts.append(doubt);
     }
 
     const QList<double> at = positions(line, main);
     const QList<Blank> spaces = blanks(line.inkWords);
     // Narrow glyphs stand in the middle of their room, a figure one and
     // punctuation: the blank beside them is wider by that much.
-    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
     const auto room = [&](const QString &symbol, const QString &beside) {
         // Beside a letter, a one's room is the letter's too: type kerns them.
         if (symbol == QLatin1String("1"))
@@ -336,19 +453,24 @@ QString TableCellText::text(Line line, const Heights &heights, int spaceGap)
             return em * 0.08;
         return 0.0;
     };
-    QString text;
+    Reading result;
     for (int s = 0; s < symbols.size(); ++s) {
         if (s > 0) {
             const double wide = spaceGap + room(symbols[s - 1], symbols[s]) + room(symbols[s], symbols[s - 1]);
             const bool blank = std::any_of(spaces.begin(), spaces.end(), [&](const Blank &b) {
                 return b.width >= wide && b.centre > at[s - 1] && b.centre <= at[s];
             });
-            if (blank)
-                text += QLatin1Char(' ');
+            if (blank) {
+                result.text += QLatin1Char(' ');
+                result.doubts.append(QString());
+            }
         }
-        text += symbols[s];
+        result.text += symbols[s];
+        result.doubts.append(doubts[s]);
+        for (qsizetype k = 1; k < symbols[s].size(); ++k)
+            result.doubts.append(QString());
     }
-    return text;
+    return result;
 }
 
 QString TableCellText::withNumbers(const QString &text)
@@ -369,14 +491,24 @@ QString TableCellText::withNumbers(const QString &text)
     return tokens.join(QLatin1Char(' '));
 }
 
-void TableCellText::harmonizeColumns(QList<QStringList> &columns)
+void TableCellText::withNumbers(Reading &reading)
 {
-    for (QStringList &column : columns) {
+    const QString digits = withNumbers(reading.text);
+    for (qsizetype k = 0; k < digits.size() && k < reading.doubts.size(); ++k) {
+        if (digits[k] != reading.text[k] && !reading.doubts[k].contains(reading.text[k]))
+            reading.doubts[k] += reading.text[k];
+    }
+    reading.text = digits;
+}
+
+void TableCellText::harmonizeColumns(QList<QList<Reading>> &columns)
+{
+    for (QList<Reading> &column : columns) {
         // The top cell is most often a header of another shape.
         QMap<QString, int> shapes;
         for (qsizetype r = 1; r < column.size(); ++r) {
-            if (!column[r].isEmpty())
-                ++shapes[shapeOf(column[r])];
+            if (!column[r].text.isEmpty())
+                ++shapes[shapeOf(column[r].text)];
         }
         QString dominant;
         for (auto it = shapes.begin(); it != shapes.end(); ++it) {
@@ -390,12 +522,12 @@ void TableCellText::harmonizeColumns(QList<QStringList> &columns)
             continue;
         if (dominant.isEmpty() || !code || shapes[dominant] < 3 || shapes[dominant] * 5 < int(column.size() - 1) * 3)
             continue;
-        for (QString &text : column) {
-            if (text.isEmpty() || shapeOf(text) == dominant)
+        for (Reading &cell : column) {
+            if (cell.text.isEmpty() || shapeOf(cell.text) == dominant)
                 continue;
-            const QString fitted = inShape(text, dominant);
+            const QString fitted = inShape(cell, dominant);
             if (!fitted.isEmpty())
-                text = fitted;
+                cell.text = fitted;
         }
     }
 }
