@@ -106,6 +106,38 @@ private slots:
         QCOMPARE(TableCellText::text(line, heights, TableCellText::wordSpace({line}, heights)), text);
     }
 
+    // A glyph the engine read as two characters is read once; two glyphs stay two.
+    void doubledCharacters_data()
+    {
+        QTest::addColumn<Line>("line");
+        QTest::addColumn<QString>("text");
+        {
+            Line twice = line({{"2", 0}, {".", 0}, {"7", 0}}, {0, 8, 14}, {{0, 19}});
+            twice.symbols.append(symbol("7", 18, 0));
+            QTest::newRow("a figure read twice on one glyph") << twice << "2.7";
+            Line two = line({{"2", 0}, {".", 0}, {"7", 0}, {"7", 0}}, {0, 8, 14, 22}, {{0, 27}});
+            QTest::newRow("the same figure twice on two glyphs") << two << "2.77";
+        }
+        {
+            Line ell = line({{"e", 0}, {"l", 0}, {"L", 0}, {"i", 0}}, {0, 8, 16, 24}, {{0, 29}});
+            ell.symbols[1].alternatives = {{"L", 68}};
+            QTest::newRow("an l and an L on glyphs wider than an l") << ell << "eLi";
+            Line lloyd = line({{"L", 0}, {"l", 0}, {"o", 0}, {"y", 0}, {"d", 0}}, {0, 8, 12, 20, 28}, {{0, 33}});
+            lloyd.glyphs[1].box.setWidth(2);
+            lloyd.symbols[1].alternatives = {{"L", 68}};
+            QTest::newRow("an L and an l, one drawn as narrow as an l") << lloyd << "Lloyd";
+        }
+    }
+
+    void doubledCharacters()
+    {
+        QFETCH(Line, line);
+        QFETCH(QString, text);
+        TableCellText::Heights heights{6, 9, 0, {}};
+        heights.widths[QStringLiteral("7")] = 6;
+        QCOMPARE(TableCellText::text(line, heights, 4), text);
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -230,20 +230,66 @@ bool weighed(const TableCellText::Symbol &symbol, const QString &other, float co
                        });
 }
 
-// A glyph the engine read as two look-alike characters ("G65" for "G5",
-// "CMakelLists"): the two stand on one glyph and each is what the engine
-// also took the other for. The likelier one stays.
-void dropDoubled(TableCellText::Line &line)
+// A glyph the engine read as two characters of one word ("G65" for "G5",
+// "2.77 MB", "CMakelLists", "ĀÀlesund"); the likelier one stays:
+// - two look-alikes, each what the engine also took the other for, on one glyph;
+// - one character twice on one glyph no wider than that character's glyphs
+//   elsewhere in the table, where the line's glyphs hold fewer characters than read;
+// - one letter with two accents, the engine all but sure it is both;
+// - an l and an L side by side, the engine all but sure it is both, and no
+//   glyph near them as narrow as an l.
+void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &heights)
 {
+    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
+    const auto base = [](const QString &text) {
+        return text.normalized(QString::NormalizationForm_D).left(1);
+    };
+    // The characters the line's glyphs can hold: one for each that stands on
+    // the baseline (not the accents and dots above letters), two for one
+    // much wider than the character it was matched to (touching letters).
+    qsizetype room = 0;
+    {
+        const QList<int> main = mainGlyphs(line);
+        const double baseline = baselineOf(line, main);
+        for (int g = 0; g < line.glyphs.size(); ++g) {
+            const QRect &box = line.glyphs[g].box;
+            if (box.bottom() < baseline - heights.xHeight / 2)
+                continue;
+            // Without the table's own widths, a character is at most about
+            // three quarters of the font size wide; m, w, M and W a whole one.
+            const auto matched = std::find(main.begin(), main.end(), g);
+            const QString text = matched == main.end() ? QString() : line.symbols[matched - main.begin()].text;
+            const double usual = heights.widths.value(text, 0);
+            const double widest = usual > 0 ? usual * 1.4 : em * (QStringLiteral("mwMW").contains(text) && !text.isEmpty() ? 1.0 : 0.75);
+            room += box.width() > widest ? 2 : 1;
+        }
+    }
     for (int s = 0; s + 1 < line.symbols.size();) {
         const QList<int> main = mainGlyphs(line);
         const TableCellText::Symbol &a = line.symbols[s];
         const TableCellText::Symbol &b = line.symbols[s + 1];
-        const auto weighs = [](const TableCellText::Symbol &symbol, const QString &other) {
-            return weighed(symbol, other, 10);
-        };
+        if (a.word != b.word) {
+            ++s;
+            continue;
+        }
         const bool oneGlyph = (main[s] < 0) != (main[s + 1] < 0);
-        if (oneGlyph && weighs(a, b.text) && weighs(b, a.text) && a.word == b.word) {
+        const int glyph = main[s] >= 0 ? main[s] : main[s + 1];
+        const bool lookAlikes = oneGlyph && weighed(a, b.text, 10) && weighed(b, a.text, 10);
+        const double usual = heights.widths.value(a.text, 0);
+        const bool twice = oneGlyph && a.text == b.text && usual > 0 && line.glyphs[glyph].box.width() <= usual * 1.25
+            && room < line.symbols.size();
+        const bool sure = weighed(a, b.text, 30) || weighed(b, a.text, 30);
+        const bool accents = a.text != b.text && a.text.size() == 1 && b.text.size() == 1 && base(a.text) == base(b.text)
+            && a.text != base(a.text) && b.text != base(b.text) && weighed(a, b.text, 30) && weighed(b, a.text, 30);
+        const bool ell = (a.text + b.text == QLatin1String("lL") || a.text + b.text == QLatin1String("Ll")) && sure
+            && std::none_of(main.begin() + s, main.begin() + s + 2, [&](int g) {
+                   return g >= 0 && line.glyphs[g].box.width() <= em * 0.35;
+               });
+        if (ell) {
+            line.symbols.removeAt(a.text == QLatin1String("l") ? s : s + 1);
+            continue;
+        }
+        if (lookAlikes || twice || accents) {
             line.symbols.removeAt(a.confidence >= b.confidence ? s + 1 : s);
             continue;
         }
@@ -255,6 +301,7 @@ void dropDoubled(TableCellText::Line &line)
 namespace {
 struct HeightSamples {
     QList<double> small, capitals, ones, figures;
+    QMap<QString, QList<double>> widths;
 };
 
 HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
@@ -268,6 +315,9 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
             if (main[s] < 0 || text.size() != 1)
                 continue;
             const double height = baseline - line.glyphs[main[s]].box.top();
+            // A glyph beside a character without one may be theirs together.
+            if ((s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0))
+                samples.widths[text].append(line.glyphs[main[s]].box.width());
             if (text[0].isDigit())
                 (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
             if (QStringLiteral("aemnr").contains(text[0]))
@@ -286,7 +336,12 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
     const double room = samples.ones.isEmpty() || samples.figures.isEmpty()
         ? 0
         : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
-    return {median(samples.small), median(samples.capitals), room};
+    Heights result{median(samples.small), median(samples.capitals), room, {}};
+    for (auto it = samples.widths.begin(); it != samples.widths.end(); ++it) {
+        if (it.value().size() >= 2)
+            result.widths[it.key()] = median(it.value());
+    }
+    return result;
 }
 
 TableCellText::Heights TableCellText::heights(const QList<Line> &lines, const Heights &fallback)
@@ -342,7 +397,7 @@ QString TableCellText::text(const Line &line, const Heights &heights, int spaceG
 
 TableCellText::Reading TableCellText::reading(Line line, const Heights &heights, int spaceGap)
 {
-    dropDoubled(line);
+    dropDoubled(line, heights);
     const QList<int> main = mainGlyphs(line);
     const double baseline = baselineOf(line, main);
     // The case of a letter drawn alike in both from its height, when the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QRect>
 #include <QString>
@@ -48,6 +49,8 @@ public:
         double xHeight = 0;
         double capitalHeight = 0;
         double roomOfOne = 0;
+        // How wide each character's glyph usually is, where the table shows it twice or more.
+        QMap<QString, double> widths;
     };
 
     // How high lower-case letters and capitals stand in the lines of a table,
