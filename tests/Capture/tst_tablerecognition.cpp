@@ -24,14 +24,15 @@ struct Style {
     bool headerRule = false;
     bool rowRules = false;
     bool zebra = false;
+    int pixelSize = 14;
 };
 
-// A table as a web page or spreadsheet would show it: DejaVu Sans 14 px,
+// A table as a web page or spreadsheet would show it: DejaVu Sans 14 px by default,
 // cells padded, rules one pixel wide; a merged cell has no border inside.
 QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge> &merges = {})
 {
     QFont font(style.family);
-    font.setPixelSize(14);
+    font.setPixelSize(style.pixelSize);
     const QFontMetrics metrics(font);
     auto mergeAt = [&](int r, int c) -> std::optional<Merge> {
         for (const Merge &m : merges) {
@@ -188,6 +189,19 @@ private slots:
         serif.family = QStringLiteral("Liberation Serif");
         serif.rowRules = true;
         QTest::newRow("serif: spaces before units, codes in capitals") << drawTable(files, serif) << plainCells(files);
+        // A figure one's flag leaves its room on its right: the blank after
+        // it, before a letter, was taken for a word space.
+        const QList<QStringList> factors{{"Unit", "Symbol", "Factor"},
+                                         {"megapascal", "MPa", "1e6"},
+                                         {"kilopascal", "kPa", "1e3"},
+                                         {"millivolt", "mV", "1e-3"},
+                                         {"nanosecond", "ns", "1e-9"},
+                                         {"flight", "AY 1421", "10"}};
+        Style sans{false, true};
+        sans.family = QStringLiteral("Nimbus Sans");
+        sans.zebra = true;
+        sans.pixelSize = 15;
+        QTest::newRow("a one before a letter, no space") << drawTable(factors, sans) << plainCells(factors);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -499,11 +499,12 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     const QList<double> at = positions(line, main);
     const QList<Blank> spaces = blanks(line.inkWords);
     // Narrow glyphs stand in the middle of their room, a figure one and
-    // punctuation: the blank beside them is wider by that much.
-    const auto room = [&](const QString &symbol, const QString &beside) {
-        // Beside a letter, a one's room is the letter's too: type kerns them.
+    // punctuation: the blank beside them is wider by that much. A one's flag
+    // reaches left, so type sets a letter close to its left side, but not to
+    // its right ("1e6").
+    const auto room = [&](const QString &symbol, const QString &beside, bool leftOfBlank) {
         if (symbol == QLatin1String("1"))
-            return beside.isEmpty() || beside[0].isLetter() ? 0.0 : heights.roomOfOne;
+            return !leftOfBlank && (beside.isEmpty() || beside[0].isLetter()) ? 0.0 : heights.roomOfOne;
         if (symbol.size() == 1 && QStringLiteral(".,:;").contains(symbol[0]))
             return em * 0.08;
         return 0.0;
@@ -511,7 +512,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     Reading result;
     for (int s = 0; s < symbols.size(); ++s) {
         if (s > 0) {
-            const double wide = spaceGap + room(symbols[s - 1], symbols[s]) + room(symbols[s], symbols[s - 1]);
+            const double wide = spaceGap + room(symbols[s - 1], symbols[s], true) + room(symbols[s], symbols[s - 1], false);
             const bool blank = std::any_of(spaces.begin(), spaces.end(), [&](const Blank &b) {
                 return b.width >= wide && b.centre > at[s - 1] && b.centre <= at[s];
             });
