@@ -29,6 +29,7 @@ QList<StatusMenuHistoryItem> StatusMenuHistoryItem::snapshot(const QList<SBMItem
         item.id = newID();
         item.title = entry.title;
         item.table = entry.table;
+        item.tableData = entry.tableData;
         item.sourceIndex = int(i);
         item.tintIndex = int(i);
         item.identity = entry.identity;
@@ -37,9 +38,17 @@ QList<StatusMenuHistoryItem> StatusMenuHistoryItem::snapshot(const QList<SBMItem
     return items;
 }
 
+std::optional<ScrivoTable> StatusMenuHistoryItem::decodedTable() const
+{
+    if (table || !tableData)
+        return table;
+    return ScrivoTable::decode(*tableData);
+}
+
 QString StatusMenuHistoryItem::searchText() const
 {
-    if (!table)
+    const std::optional<ScrivoTable> cells = decodedTable();
+    if (!cells)
         return title;
-    return title + QLatin1Char(' ') + table->plainText();
+    return title + QLatin1Char(' ') + cells->plainText();
 }

@@ -238,6 +238,20 @@ private slots:
         QCOMPARE(history().size(), 1);
     }
 
+    // A word found only in a stored table's cells finds that entry; a copy of it is that table.
+    void searchesAStoredTablesCells()
+    {
+        m_delegate->saveItem(QStringLiteral("pencils"));
+        m_delegate->saveCapturedTable(priceTable());
+        m_delegate->saveItem(QStringLiteral("notes"));
+        QVERIFY(open());
+        view()->historySection()->searchField()->setText(QStringLiteral("PENS"));
+        QCOMPARE(view()->visibleItems().size(), 1);
+        QCOMPARE(view()->visibleItems().first().title, priceTable().historyTitle());
+        QCOMPARE(shownTitles(), QStringList{priceTable().historyTitle()});
+        QCOMPARE(view()->visibleItems().first().decodedTable(), std::optional<ScrivoTable>(priceTable()));
+    }
+
     // The entry shown is the one deleted, though the clipboard monitor added one above it meanwhile.
     void deletesByTheRecordsIdentity()
     {
