@@ -132,6 +132,10 @@ void StatusMenuHistorySection::setItems(const QList<StatusMenuHistoryItem> &item
 
 void StatusMenuHistorySection::layoutRows()
 {
+    // Rows are made once the list has its width, when the section shows: a
+    // title cut for a provisional width would only be cut again.
+    if (!isVisible())
+        return;
     QScrollArea *list = m_ui->listView;
     const int width = list->viewport()->width();
     const int viewportHeight = listHeight(int(m_items.size()));
@@ -213,6 +217,7 @@ bool StatusMenuHistorySection::eventFilter(QObject *watched, QEvent *event)
 void StatusMenuHistorySection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    layoutRows();
     // Opening the popover never puts the caret in the search field.
     if (m_ui->searchField->hasFocus())
         m_ui->searchField->clearFocus();
