@@ -16,6 +16,8 @@ namespace {
 // More than a row can show, even of the narrowest letters; a long copied
 // text is not measured whole.
 constexpr qsizetype kLongestShownLine = 160;
+// Letters on either side of a cut that its measuring may depend on (kerning, joined forms).
+constexpr qsizetype kCutMargin = 8;
 
 }
 
@@ -77,7 +79,17 @@ QString StatusMenuHistoryRow::shownTitle(const QString &title, const QFont &font
     QString line = title.left(std::min(end, kLongestShownLine));
     if (line.size() < title.size())
         line += QChar(0x2026);
-    return QFontMetrics(font).elidedText(line, Qt::ElideRight, std::max(0, width));
+    const QFontMetrics metrics(font);
+    // Measuring is most of a row's cost, and most lines are far longer than
+    // a row: a start half as long again as a row holds of average letters is
+    // cut where the whole line would be, unless the cut falls near its end.
+    const qsizetype start = qsizetype(width) * 3 / 2 / std::max(1, metrics.averageCharWidth()) + kCutMargin;
+    if (line.size() > start) {
+        const QString shown = metrics.elidedText(line.left(start) + QChar(0x2026), Qt::ElideRight, std::max(0, width));
+        if (shown.size() < start - kCutMargin)
+            return shown;
+    }
+    return metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
 }
 
 void StatusMenuHistoryRow::configure(const QString &title, int tintIndex, std::function<void()> copyAction,
