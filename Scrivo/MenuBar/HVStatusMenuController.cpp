@@ -245,10 +245,16 @@ void HVStatusMenuController::toggleStatusMenu()
         layout->setSpacing(0);
         popover->installEventFilter(this);
         popoverWindow = popover;
+        m_spareHistoryRows = new QWidget(popover);
+        m_spareHistoryRows->setObjectName(QStringLiteral("spareHistoryRows"));
+        m_spareHistoryRows->hide();
     }
     // Normally gone since the popover closed (popoverDidClose).
     delete m_statusMenuView.data();
     m_statusMenuView = view;
+    // Only the row widgets of the last opening's list are used again, to
+    // show this opening's entries.
+    view->historySection()->keepRowsIn(m_spareHistoryRows);
     popover->layout()->addWidget(view);
     const QSize size(popoverWidth, popoverHeight(int(items.size())));
     popover->setFixedSize(size);

@@ -27,11 +27,9 @@ StatusMenuHistoryRow::StatusMenuHistoryRow(QWidget *parent)
 {
     m_ui->setupUi(this);
     setFixedHeight(rowHeight);
-    m_ui->copyButton->setFont(StatusMenuView::systemFont(12, QFont::Medium));
     m_ui->copyButton->setStyle(&StatusMenuPlainButtonStyle::shared());
     m_ui->copyButton->setProperty("leading", true);
-    m_ui->removeButton->setIcon(
-        StatusMenuView::symbol(QStringLiteral("xmark.circle.fill"), StatusMenuView::secondaryLabelColor(this), 11, this));
+    applyLook();
     m_ui->removeButton->setIconSize(QSize(11, 11));
     m_ui->removeButton->setStyle(&StatusMenuPlainButtonStyle::shared());
     m_ui->removeButton->setFixedSize(13, 13);
@@ -51,6 +49,31 @@ StatusMenuHistoryRow::StatusMenuHistoryRow(QWidget *parent)
 }
 
 StatusMenuHistoryRow::~StatusMenuHistoryRow() = default;
+
+void StatusMenuHistoryRow::applyLook()
+{
+    const QFont font = StatusMenuView::systemFont(12, QFont::Medium);
+    if (m_ui->copyButton->font() != font) {
+        m_ui->copyButton->setFont(font);
+        // Cut for the old font's letters.
+        m_shownWidth = -1;
+    }
+    const QColor symbolColor = StatusMenuView::secondaryLabelColor(this);
+    if (symbolColor != m_removeSymbolColor) {
+        m_removeSymbolColor = symbolColor;
+        m_ui->removeButton->setIcon(StatusMenuView::symbol(QStringLiteral("xmark.circle.fill"), symbolColor, 11, this));
+    }
+}
+
+void StatusMenuHistoryRow::prepareForReuse()
+{
+    setHovered(false);
+    applyLook();
+    if (m_shownWidth < 0 && !m_title.isEmpty()) {
+        m_shownWidth = titleWidth();
+        updateTitle();
+    }
+}
 
 const QList<QColor> &StatusMenuHistoryRow::tintPalette()
 {
