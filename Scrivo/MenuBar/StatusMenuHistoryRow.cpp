@@ -174,13 +174,18 @@ void StatusMenuHistoryRow::resizeEvent(QResizeEvent *event)
 
 void StatusMenuHistoryRow::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor color = tint(m_tintIndex);
     color.setAlphaF(float(m_isHovered ? hoveredTintOpacity : restingTintOpacity));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, color);
+    const QRectF shape(rect());
+    const QPixmap plate = StatusMenuView::drawing(QStringLiteral("row|") + color.name(QColor::HexArgb), size(), this,
+                                                  [&](QPainter &painter) {
+                                                      painter.setRenderHint(QPainter::Antialiasing);
+                                                      QPainterPath path;
+                                                      path.addRoundedRect(shape, 4, 4);
+                                                      painter.fillPath(path, color);
+                                                  });
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, plate);
 }
 
 QPushButton *StatusMenuHistoryRow::copyButton() const
