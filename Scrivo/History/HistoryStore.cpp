@@ -602,9 +602,14 @@ std::optional<ScrivoError> HistoryStore::deleteAllRecords(const QString &entity)
 
 void HistoryStore::sortIntoHistoryOrder(QList<SBMenuItem> &records)
 {
-    std::stable_sort(records.begin(), records.end(), [](const SBMenuItem &a, const SBMenuItem &b) {
+    const auto newerFirst = [](const SBMenuItem &a, const SBMenuItem &b) {
         if (!a.copiedDate || !b.copiedDate)
             return a.copiedDate && !b.copiedDate;
         return *a.copiedDate > *b.copiedDate;
-    });
+    };
+    // Records are nearly always inserted as they are copied, so a listing is
+    // in order already; checking costs a fraction of sorting, which would
+    // leave such a list as it is.
+    if (!std::is_sorted(records.cbegin(), records.cend(), newerFirst))
+        std::stable_sort(records.begin(), records.end(), newerFirst);
 }
