@@ -84,6 +84,8 @@ StatusMenuHistorySection::~StatusMenuHistorySection()
     for (StatusMenuHistoryRow *row : std::as_const(m_rows)) {
         row->setParent(m_rowKeeper);
         row->hide();
+        // Its actions were for this section's entries.
+        row->configure(row->title(), row->tintIndex(), nullptr, nullptr);
     }
 }
 
