@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <exception>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 
@@ -32,6 +33,19 @@ QString takeText(char *text)
     const QString result = QString::fromUtf8(text).trimmed();
     delete[] text;
     return result;
+}
+
+// Engines come and go (a probe at start-up, the pool's engines beyond the
+// first), and the buffers of a reading are large. By default the allocator
+// maps a large block on its own only until the first one is freed, then
+// serves them from its heaps, where they leave holes that keep pages
+// resident long after the engines have gone: the idle program kept 100 MB
+// instead of under 70. The setting is the process's; made once, before the
+// first engine loads.
+void giveLargeBlocksBackWhenFreed()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 QRectF iteratorBox(const tesseract::ResultIterator &it, tesseract::PageIteratorLevel level)
@@ -85,6 +99,7 @@ std::optional<ScrivoError> TextRecognizer::start()
 {
     if (m_api)
         return std::nullopt;
+    giveLargeBlocksBackWhenFreed();
     const QString folder = TextRecognitionLanguages::dataFolder();
     const QStringList languages = TextRecognitionLanguages::choose(TextRecognitionLanguages::installed(folder),
                                                                    QLocale::system().uiLanguages());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <mutex>
 #include <sched.h>
 
 namespace {
@@ -151,7 +152,7 @@ void TextRecognizerPool::warmUp()
         if (!engine.loaded)
             engine.queue->async([this, &engine] { load(engine); });
     }
-    m_extraEnginesHeld = m_size > 1;
+    m_usedSinceRelease = true;
     m_idleChanged.notify_all();
 }
 
@@ -217,7 +218,7 @@ TextRecognizer::Result TextRecognizerPool::recognize(const QImage &image, TextRe
         std::lock_guard lock(m_mutex);
         ++m_activeRequests;
         m_lastUse = std::chrono::steady_clock::now();
-        m_extraEnginesHeld = m_size > 1;
+        m_usedSinceRelease = true;
         for (int i = 0; i < m_size; ++i) {
             Engine &engine = engineAt(i);
             engine.queue->async([this, &engine, request] { serve(engine, request); });
@@ -329,7 +330,7 @@ void TextRecognizerPool::releaseWhenIdle()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (!m_extraEnginesHeld || m_activeRequests > 0) {
+        if (!m_usedSinceRelease || m_activeRequests > 0) {
             m_idleChanged.wait(lock);
             continue;
         }
@@ -343,7 +344,7 @@ void TextRecognizerPool::releaseWhenIdle()
             if (m_engines[i])
                 released.push_back(std::move(m_engines[i]));
         }
-        m_extraEnginesHeld = false;
+        m_usedSinceRelease = false;
         lock.unlock();
         released.clear();
         // The engines' memory came from their threads' own heaps; give what is free back.

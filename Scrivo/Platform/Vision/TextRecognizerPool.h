@@ -80,7 +80,8 @@ private:
     std::vector<std::unique_ptr<Engine>> m_engines;
     int m_activeRequests = 0;
     std::chrono::steady_clock::time_point m_lastUse;
-    bool m_extraEnginesHeld = false;
+    // Used since the last release: a spell without use releases again.
+    bool m_usedSinceRelease = false;
     bool m_stopping = false;
     std::thread m_releaser;
 };
