@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean install deb
 
 all: build
 
@@ -25,3 +25,36 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Installing: under the build's prefix (/usr/local unless PREFIX says
+# otherwise), staged below DESTDIR when that is set.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# The Debian package, in $(BUILD_DIR).
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# --- Sanitizer build and fuzzing (own build folder) ---
+# asan-test: the whole suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer by clang. fuzz: the libFuzzer targets of fuzz/,
+# each run for FUZZ_SECONDS from its seed corpus. Leak reports that come from
+# system libraries are suppressed in scripts/lsan-suppressions.txt.
+ASAN_DIR ?= build-asan
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
+
+.PHONY: asan-configure asan-test fuzz
+
+asan-configure: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVO_SANITIZE=ON >/dev/null
+
+asan-test: asan-configure
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	$(SANITIZER_ENV) scripts/with-display ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+fuzz: asan-configure
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target fuzzers
+	$(SANITIZER_ENV) scripts/run-fuzzers $(ASAN_DIR) $(FUZZ_SECONDS)

@@ -1,10 +1,12 @@
 #include "AppDelegate.h"
 
+#include "Capture/AppSettings.h"
 #include "Capture/TextRecognitionRecoveryController.h"
 #include "History/ClipboardMonitor.h"
 #include "MenuBar/AppReviewPromptManager.h"
 #include "MenuBar/HVStatusMenuController.h"
 #include "MenuBar/LaunchAtLoginService.h"
+#include "MenuBar/NSOboardingWindowController.h"
 #include "MenuBar/SoftwareUpdateService.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Logging/LogCategories.h"
@@ -106,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 4. the launch-at-login migration,
     LaunchAtLoginService::shared().migrateLegacySettingIfNeeded();
     // 5. onboarding, until the user has completed it,
+    showOnboardingIfNeeded();
     // 6. the clipboard timer.
     auto *timer = new QTimer(this);
     timer->setInterval(500);
@@ -115,6 +118,17 @@ void AppDelegate::applicationDidFinishLaunching()
     timer->start();
     clipboardTimer = timer;
     // The history store is not opened here but at its first use.
+}
+
+void AppDelegate::showOnboardingIfNeeded()
+{
+    if (AppSettings::onboardingShown())
+        return;
+    // What the user copied before meeting Scrivo stays on the clipboard, and
+    // stays out of the history.
+    m_clipboardMonitor->treatCurrentClipboardAsSeen();
+    onboardingWindowController = std::make_unique<NSOboardingWindowController>();
+    onboardingWindowController->showWindow();
 }
 
 void AppDelegate::clipboardTimerFired()
@@ -243,10 +257,9 @@ void AppDelegate::setSettingsWindowFactory(std::function<QWidget *()> factory)
 void AppDelegate::showSettingsWindow()
 {
     if (!windowController) {
+        // An ordinary window: kept above other programs, it would hide the
+        // dialogs, mail program and browser that it opens itself.
         windowController.reset(m_settingsWindowFactory ? m_settingsWindowFactory() : new MainWindowController(edition));
-        // Above ordinary windows, like a floating panel.
-        if (windowController)
-            windowController->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
     // Not made: nothing is shown, and the next request tries again.
     if (!windowController)

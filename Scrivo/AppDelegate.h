@@ -15,6 +15,7 @@
 
 class ClipboardMonitor;
 class HVStatusMenuController;
+class NSOboardingWindowController;
 class QMenu;
 class QTimer;
 class QWidget;
@@ -54,6 +55,8 @@ public:
     // anew by setupStatusBar() at start-up.
     HVStatusMenuController &statusBarController();
     void setupStatusBar();
+    // Shows onboarding unless the user has completed it.
+    void showOnboardingIfNeeded();
 
     // Opens the settings window on its General tab, on the next turn of the main queue.
     void openSettings() override;
@@ -78,6 +81,9 @@ public:
     // on a later turn of the main queue.
     void checkClipboard();
     void clipboardTimerFired();
+    // Start-up and tests reach the monitor here, e.g. to mark what the
+    // clipboard holds as seen (ClipboardMonitor::treatCurrentClipboardAsSeen()).
+    ClipboardMonitor &clipboardMonitor() { return *m_clipboardMonitor; }
     bool isDuplicateOfLatest(const QString &text);
     void removeDuplicateItem(const QString &matching);
 
@@ -88,6 +94,8 @@ public:
     // The clipboard poll's timer; stopped at termination.
     QPointer<QTimer> clipboardTimer;
     std::unique_ptr<QWidget> windowController;
+    // Kept once shown; closing its window only hides it.
+    std::unique_ptr<NSOboardingWindowController> onboardingWindowController;
 
 signals:
     // Termination is decided and done; the program's entry ends the event loop on it.

@@ -69,6 +69,8 @@ GeneralSettingsSwiftUIView::GeneralSettingsSwiftUIView(const Capabilities &capab
     m_tableCopyFormat = AppSettings::tableCopyFormat();
 
     setFrameShape(QFrame::NoFrame);
+    // The keyboard goes to the controls, and the view scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;

@@ -19,6 +19,10 @@ int main(int argc, char **argv)
     // A tray utility keeps running with no window open.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Caught from before the instance can be found by others: a quit signal
+    // sent as soon as it answers must not find the default action (death).
+    SignalPipe quitSignals({SIGTERM, SIGINT});
+
     SingleInstance instance(SingleInstance::defaultFolder());
     QString message;
     switch (instance.claim(&message)) {
@@ -37,7 +41,6 @@ int main(int argc, char **argv)
     instance.setActivationHandler([&delegate] { return delegate.anotherInstanceDidStart(); });
 
     // Termination by signal and by the session manager take the same path as Quit.
-    SignalPipe quitSignals({SIGTERM, SIGINT});
     QObject::connect(&quitSignals, &SignalPipe::received, &delegate, [&delegate](int) { delegate.terminate(); });
     SessionCommitWatcher session(&app, [&delegate](const std::function<bool()> &mayInteract) {
         return delegate.terminate(mayInteract);

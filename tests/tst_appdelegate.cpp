@@ -175,7 +175,8 @@ private slots:
         QTRY_VERIFY(delegate.windowController);
         QWidget *window = delegate.windowController.get();
         QTRY_VERIFY(window->isVisible());
-        QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Brought to the front, but never kept above other programs.
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
         window->close();
         delegate.tabToLoad = DVTabs::ShortcutKeys;

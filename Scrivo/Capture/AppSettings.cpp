@@ -53,7 +53,9 @@ bool setTableCopyFormat(TableCopyFormat format)
 bool onboardingShown()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    if (defaults.contains(Keys::onboardingShown))
+    // Any value at all, also one this store cannot read (which then reads
+    // false), is the answer: the migration never writes over it.
+    if (defaults.hasEntry(Keys::onboardingShown))
         return defaults.boolForKey(Keys::onboardingShown);
     const bool migrated = defaults.boolForKey(Keys::clearHistoryAlertDoNotShowAgain);
     defaults.setBool(Keys::onboardingShown, migrated);

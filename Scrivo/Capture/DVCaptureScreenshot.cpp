@@ -2,10 +2,10 @@
 
 #include "Capture/AppSettings.h"
 #include "Platform/Files/PrivateTemporaryDirectory.h"
+#include "Platform/Install/InstallLayout.h"
 #include "Platform/Permission/ScreenCaptureAccess.h"
 #include "Platform/Process/ChildProcess.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QUuid>
@@ -68,7 +68,7 @@ QString DVCaptureScreenshot::defaultScreenCaptureURL()
     const QString overridden = qEnvironmentVariable("SCRIVO_SCREENCAPTURE");
     if (!overridden.isEmpty())
         return overridden;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/scrivo-screencapture");
+    return InstallLayout::running().helperProgram(QStringLiteral("scrivo-screencapture"));
 }
 
 QStringList DVCaptureScreenshot::captureArguments(const QString &outputPath) const

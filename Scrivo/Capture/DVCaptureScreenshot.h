@@ -51,7 +51,7 @@ public:
     };
 
     explicit DVCaptureScreenshot(QString screenCaptureURL);
-    // The region picker installed next to this program, or the tool that
+    // The region picker of this build or installation, or the tool that
     // $SCRIVO_SCREENCAPTURE names (it takes the same arguments).
     static QString defaultScreenCaptureURL();
 

@@ -4,6 +4,8 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Permission/ScreenCaptureAccess.h"
 
+#include <QCoreApplication>
+
 ScreenRecordPermissionService &ScreenRecordPermissionService::shared()
 {
     static ScreenRecordPermissionService instance;
@@ -18,7 +20,15 @@ bool ScreenRecordPermissionService::preflight()
 void ScreenRecordPermissionService::requestAccess(Completion completion)
 {
     Q_ASSERT(MainQueue::isMainThread());
-    if (ScreenCaptureAccess::preflight()) {
+    // Asking the session can take a D-Bus round trip: the main thread never waits for it.
+    ScreenCaptureAccess::preflight(QCoreApplication::instance(), [this, completion = std::move(completion)](bool access) {
+        continueRequest(access, completion);
+    });
+}
+
+void ScreenRecordPermissionService::continueRequest(bool access, Completion completion)
+{
+    if (access) {
         completion(RequestResult::granted);
         return;
     }
@@ -33,10 +43,10 @@ void ScreenRecordPermissionService::requestAccess(Completion completion)
     m_isRequestInFlight = true;
     defaults.setBool(requestedFlagKey, true);
 
-    const bool granted = ScreenCaptureAccess::request();
-
-    const QList<Completion> waiting = std::exchange(m_pendingCompletions, {});
-    m_isRequestInFlight = false;
-    for (const Completion &waiter : waiting)
-        waiter(granted ? RequestResult::granted : RequestResult::systemPromptPresented);
+    ScreenCaptureAccess::request(QCoreApplication::instance(), [this](bool granted) {
+        const QList<Completion> waiting = std::exchange(m_pendingCompletions, {});
+        m_isRequestInFlight = false;
+        for (const Completion &waiter : waiting)
+            waiter(granted ? RequestResult::granted : RequestResult::systemPromptPresented);
+    });
 }

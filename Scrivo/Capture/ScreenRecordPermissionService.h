@@ -27,8 +27,10 @@ public:
 
     static ScreenRecordPermissionService &shared();
 
-    // Main thread only. The completion runs on the main thread exactly once:
-    // before this returns, or, when a request is already running, when it finishes.
+    // Main thread only, which never waits for the session's answer. The
+    // completion runs on the main thread exactly once, on a later turn: when
+    // the session has answered, or, when a request is already running, when
+    // that request finishes.
     void requestAccess(Completion completion);
 
     // Whether access is there now, without any request. Safe on any thread.
@@ -37,6 +39,8 @@ public:
     bool isRequestInFlight() const { return m_isRequestInFlight; }
 
 private:
+    void continueRequest(bool access, Completion completion);
+
     bool m_isRequestInFlight = false;
     QList<Completion> m_pendingCompletions;
 };

@@ -6,8 +6,10 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Logging/LogCategories.h"
 #include "Platform/Vision/TextLineSplitter.h"
+#include "Platform/Vision/TextRecognitionLanguages.h"
 
 #include <QColorSpace>
+#include <QMap>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +23,55 @@ ScrivoError engineFailure(const char *what)
                                      what ? QStringLiteral("The text recognition engine failed: %1").arg(QString::fromLocal8Bit(what))
                                           : QStringLiteral("The text recognition engine failed."));
 }
+
+template<typename Work>
+TableCaptureService::StageOutcome guarded(Work &&work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        return engineFailure(e.what());
+    } catch (...) {
+        return engineFailure(nullptr);
+    }
 }
+
+bool pastDeadline(TableCaptureService::Deadline deadline)
+{
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
+// One engine request counted on the lease for as long as it runs, also when it throws.
+struct Attempt {
+    explicit Attempt(VisionWorkLease &lease)
+        : lease(lease)
+    {
+        lease.beginAttempt();
+    }
+    ~Attempt() { lease.attemptDidFinish(); }
+    VisionWorkLease &lease;
+};
+}
+
+// The capture's completion, called once whatever path ends it.
+class TableCaptureService::Answer
+{
+public:
+    explicit Answer(Completion completion)
+        : m_completion(std::move(completion))
+    {
+    }
+    void give(Outcome outcome)
+    {
+        if (m_given.exchange(true))
+            return;
+        complete(m_completion, std::move(outcome));
+    }
+
+private:
+    Completion m_completion;
+    std::atomic_bool m_given = false;
+};
 
 TableCaptureService &TableCaptureService::shared()
 {
@@ -33,36 +83,83 @@ TableCaptureService &TableCaptureService::shared()
 TableCaptureService::Engine TableCaptureService::defaultEngine()
 {
     // Used only on fastQueue, one request at a time, so one instance serves both stages.
-    auto engine = std::make_shared<TextRecognizer>();
+    auto engine = std::make_shared<TextRecognizer>(TextRecognitionLanguages::forTables());
     return Engine{
         [] { return Capabilities::current().tableCapture; },
-        [engine](const QImage &image) { return TableStructureRecognizer::recognize(image, *engine); },
-        [engine](const QImage &image) { return engine->recognize(image, TextRecognizer::Level::fast); },
+        [engine](const QImage &image, Deadline deadline) {
+            return TableStructureRecognizer::recognize(image, *engine, deadline);
+        },
+        [engine](const QImage &image, Deadline deadline) {
+            // Reading noise or a picture takes long and yields nothing.
+            if (!TableStructureRecognizer::mayHoldText(image)) {
+                TextRecognizer::Result nothing;
+                nothing.imageSize = image.size();
+                return nothing;
+            }
+            engine->setDeadline(deadline);
+            TextRecognizer::Result result = engine->recognize(image, TextRecognizer::Level::fast);
+            engine->setDeadline(std::nullopt);
+            return result;
+        },
+        [engine] { engine->start(); },
     };
 }
 
-TableCaptureService::TableCaptureService(Engine engine)
+std::chrono::milliseconds TableCaptureService::engineBudget()
+{
+    static const std::chrono::milliseconds budget = [] {
+        bool ok = false;
+        const qint64 ms = qEnvironmentVariable("SCRIVO_TABLE_ENGINE_BUDGET_MS").toLongLong(&ok);
+        return ok && ms >= 0 ? std::chrono::milliseconds(ms) : defaultEngineBudget;
+    }();
+    return budget;
+}
+
+TableCaptureService::TableCaptureService(Engine engine, std::chrono::milliseconds budget)
     : m_engine(std::move(engine))
+    , m_budget(budget)
     , m_fastQueue(QStringLiteral("com.halvern.scrivo.table-recognition.fast"))
 {
 }
 
+void TableCaptureService::prepareEngine()
+{
+    if (!m_engine.prepare)
+        return;
+    m_fastQueue.async([this] {
+        try {
+            m_engine.prepare();
+        } catch (...) {
+            // The capture itself reports what is wrong with the engine.
+        }
+    });
+}
+
 void TableCaptureService::captureTable(const QImage &image, Completion completion)
 {
+    auto answer = std::make_shared<Answer>(std::move(completion));
     // Probing the engine can take a moment, so even the checks run off the caller's thread.
-    m_fastQueue.async([this, image, completion = std::move(completion)] {
-        if (!m_engine.isAvailable()) {
-            complete(completion, CaptureError(CaptureError::unsupportedOperatingSystem));
+    m_fastQueue.async([this, image, answer] {
+        try {
+            if (!m_engine.isAvailable()) {
+                answer->give(CaptureError(CaptureError::unsupportedOperatingSystem));
+                return;
+            }
+        } catch (const std::exception &e) {
+            answer->give(CaptureError::makeRecognitionFailed(engineFailure(e.what()), engineFailure(e.what())));
+            return;
+        } catch (...) {
+            answer->give(CaptureError::makeRecognitionFailed(engineFailure(nullptr), engineFailure(nullptr)));
             return;
         }
         if (image.isNull() || image.width() < 1 || image.height() < 1) {
-            complete(completion, CaptureError(CaptureError::invalidImage));
+            answer->give(CaptureError(CaptureError::invalidImage));
             return;
         }
         VisionWorkCoordinator::shared().acquire(VisionWorkCoordinator::WorkKind::table,
-                                                [this, image, completion](std::shared_ptr<VisionWorkLease> lease) {
-                                                    m_fastQueue.async([this, image, lease, completion] {
-                                                        run(image, lease, completion);
+                                                [this, image, answer](std::shared_ptr<VisionWorkLease> lease) {
+                                                    m_fastQueue.async([this, image, lease, answer] {
+                                                        run(image, lease, answer);
                                                     });
                                                 });
     });
@@ -74,73 +171,86 @@ void TableCaptureService::complete(const Completion &completion, Outcome outcome
 }
 
 void TableCaptureService::run(const QImage &original, const std::shared_ptr<VisionWorkLease> &lease,
-                              const Completion &completion)
+                              const std::shared_ptr<Answer> &answer)
 {
-    // One scaling step, before both stages; an image within the limits is used as it is.
-    const bool within = original.width() <= maximumDimension && original.height() <= maximumDimension
-        && qint64(original.width()) * original.height() <= maximumPixelCount;
-    const QImage image = within ? original : scaledImage(original);
-
-    const StageOutcome structured = recognizeStructuredTable(image, *lease);
-    if (const auto *table = std::get_if<ScrivoTable>(&structured)) {
+    const Deadline deadline = std::chrono::steady_clock::now() + m_budget;
+    const auto finish = [lease, answer](Outcome outcome) {
         lease->markOperationReturned();
-        complete(completion, *table);
-        return;
-    }
-    if (std::holds_alternative<CaptureError>(structured))
-        qCInfo(lcTableRecognition, "Structured table recognition did not produce a table; using text fallback");
+        answer->give(std::move(outcome));
+    };
+    const auto failed = [](const ScrivoError &accurate, const ScrivoError &fast) {
+        return CaptureError::makeRecognitionFailed(accurate, fast);
+    };
+    // Whatever throws, the capture ends with one answer and the engine goes back.
+    try {
+        // One scaling step, before both stages; an image within the limits is used as it is.
+        const bool within = original.width() <= maximumDimension && original.height() <= maximumDimension
+            && qint64(original.width()) * original.height() <= maximumPixelCount;
+        const QImage image = within ? original : scaledImage(original);
 
-    recognizeTableUsingFastText(image, lease, [lease, completion, structured](StageOutcome fast) {
-        if (const auto *table = std::get_if<ScrivoTable>(&fast)) {
-            lease->markOperationReturned();
-            complete(completion, *table);
+        const StageOutcome structured = recognizeStructuredTable(image, *lease, deadline);
+        if (const auto *table = std::get_if<ScrivoTable>(&structured)) {
+            finish(*table);
             return;
         }
-        const auto asError = [](const StageOutcome &outcome) {
-            if (const auto *e = std::get_if<CaptureError>(&outcome))
-                return e->asError();
-            return std::get<ScrivoError>(outcome);
-        };
-        const auto *fastCase = std::get_if<CaptureError>(&fast);
-        const CaptureError error = fastCase && fastCase->errorCase() == CaptureError::noTableDetected
-            ? CaptureError(CaptureError::noTableDetected)
-            : CaptureError::makeRecognitionFailed(asError(structured), asError(fast));
-        lease->markOperationReturned();
-        complete(completion, error);
-    });
+        if (pastDeadline(deadline)) {
+            finish(CaptureError(CaptureError::noTableDetected));
+            return;
+        }
+        if (std::holds_alternative<CaptureError>(structured))
+            qCInfo(lcTableRecognition, "Structured table recognition did not produce a table; using text fallback");
+
+        recognizeTableUsingFastText(image, lease, deadline, [finish, failed, structured](StageOutcome fast) {
+            try {
+                if (const auto *table = std::get_if<ScrivoTable>(&fast)) {
+                    finish(*table);
+                    return;
+                }
+                const auto asError = [](const StageOutcome &outcome) {
+                    if (const auto *e = std::get_if<CaptureError>(&outcome))
+                        return e->asError();
+                    return std::get<ScrivoError>(outcome);
+                };
+                const auto *fastCase = std::get_if<CaptureError>(&fast);
+                finish(fastCase && fastCase->errorCase() == CaptureError::noTableDetected
+                           ? CaptureError(CaptureError::noTableDetected)
+                           : failed(asError(structured), asError(fast)));
+            } catch (const std::exception &e) {
+                finish(failed(engineFailure(e.what()), engineFailure(e.what())));
+            } catch (...) {
+                finish(failed(engineFailure(nullptr), engineFailure(nullptr)));
+            }
+        });
+    } catch (const std::exception &e) {
+        finish(failed(engineFailure(e.what()), engineFailure(e.what())));
+    } catch (...) {
+        finish(failed(engineFailure(nullptr), engineFailure(nullptr)));
+    }
 }
 
 TableCaptureService::StageOutcome TableCaptureService::recognizeStructuredTable(const QImage &image,
-                                                                                VisionWorkLease &lease)
+                                                                                VisionWorkLease &lease,
+                                                                                Deadline deadline)
 {
-    lease.beginAttempt();
+    const Attempt attempt(lease);
     qCInfo(lcTableRecognition, "Starting structured table recognition");
-    TableStructureRecognizer::Result result;
-    try {
-        result = m_engine.recognizeDocument(image);
-    } catch (const std::exception &e) {
-        result.error = engineFailure(e.what());
-    } catch (...) {
-        result.error = engineFailure(nullptr);
-    }
-    if (result.error) {
-        lease.attemptDidFinish();
-        return *result.error;
-    }
-    qCInfo(lcTableRecognition, "Finished structured table recognition");
-    const StageOutcome outcome = tableFromDocument(result.tables);
-    lease.attemptDidFinish();
-    return outcome;
+    return guarded([&]() -> StageOutcome {
+        const TableStructureRecognizer::Result result = m_engine.recognizeDocument(image, deadline);
+        if (result.error)
+            return *result.error;
+        qCInfo(lcTableRecognition, "Finished structured table recognition");
+        return tableFromDocument(result.tables);
+    });
 }
 
 void TableCaptureService::recognizeTableUsingFastText(const QImage &image, const std::shared_ptr<VisionWorkLease> &lease,
-                                                      std::function<void(StageOutcome)> continuation)
+                                                      Deadline deadline, std::function<void(StageOutcome)> continuation)
 {
     lease->beginAttempt();
     qCInfo(lcTableRecognition, "Starting fast table text fallback");
     auto resumed = std::make_shared<std::atomic_bool>(false);
-    m_fastQueue.async([this, image, lease, continuation = std::move(continuation), resumed] {
-        StageOutcome outcome = tableFromTextLines(image);
+    m_fastQueue.async([this, image, lease, deadline, continuation = std::move(continuation), resumed] {
+        StageOutcome outcome = guarded([&] { return tableFromTextLines(image, deadline); });
         qCInfo(lcTableRecognition, "Finished fast table text fallback");
         lease->attemptDidFinish();
         const bool once = !resumed->exchange(true);
@@ -149,20 +259,24 @@ void TableCaptureService::recognizeTableUsingFastText(const QImage &image, const
     });
 }
 
-TableCaptureService::StageOutcome TableCaptureService::tableFromTextLines(const QImage &image)
+TableCaptureService::StageOutcome TableCaptureService::tableFromTextLines(const QImage &image, Deadline deadline)
 {
-    TextRecognizer::Result result;
-    try {
-        result = m_engine.recognizeFastText(image);
-    } catch (const std::exception &e) {
-        result.error = engineFailure(e.what());
-    } catch (...) {
-        result.error = engineFailure(nullptr);
-    }
-    if (result.error)
+    if (pastDeadline(deadline))
+        return CaptureError(CaptureError::noTableDetected);
+    const TextRecognizer::Result result = m_engine.recognizeFastText(image, deadline);
+    if (result.error) {
+        // Out of time: what could not be read in time is no table.
+        if (pastDeadline(deadline))
+            return CaptureError(CaptureError::noTableDetected);
         return *result.error;
-    return tableFromTextObservations(TextLineSplitter::observations(result.lines, result.imageSize));
+    }
+    const QList<RecognizedTextObservation> observations = TextLineSplitter::observations(result.lines, result.imageSize);
+    StageOutcome table = tableFromTextObservations(observations);
+    if (std::holds_alternative<ScrivoTable>(table) && !textRunsLineUp(observations))
+        return CaptureError(CaptureError::noTableDetected);
+    return table;
 }
+
 QSize TableCaptureService::scaledSize(const QSize &size)
 {
     const double w = size.width();
@@ -192,14 +306,9 @@ QImage TableCaptureService::scaledImage(const QImage &image)
     return scaled;
 }
 
-TableCaptureService::StageOutcome
-TableCaptureService::tableFromTextObservations(const QList<RecognizedTextObservation> &observations)
+QList<QList<TableCaptureService::TextEntry>>
+TableCaptureService::textRows(const QList<RecognizedTextObservation> &observations)
 {
-    struct TextEntry {
-        QString text;
-        QRectF boundingBox;
-        double centre() const { return boundingBox.y() + boundingBox.height() / 2; }
-    };
     QList<TextEntry> entries;
     for (const RecognizedTextObservation &observation : observations) {
         if (!observation.topCandidate)
@@ -210,7 +319,7 @@ TableCaptureService::tableFromTextObservations(const QList<RecognizedTextObserva
         entries.append({text, observation.boundingBox});
     }
     if (entries.isEmpty())
-        return CaptureError(CaptureError::noTableDetected);
+        return {};
 
     QList<double> heights;
     for (const TextEntry &entry : entries)
@@ -233,14 +342,22 @@ TableCaptureService::tableFromTextObservations(const QList<RecognizedTextObserva
         else
             rows.append({entry});
     }
-
-    ScrivoTable table;
+    QList<QList<TextEntry>> kept;
     for (QList<TextEntry> &row : rows) {
         std::stable_sort(row.begin(), row.end(), [](const TextEntry &a, const TextEntry &b) {
             return a.boundingBox.x() < b.boundingBox.x();
         });
-        if (row.size() < 2)
-            continue;
+        if (row.size() >= 2)
+            kept.append(row);
+    }
+    return kept;
+}
+
+TableCaptureService::StageOutcome
+TableCaptureService::tableFromTextObservations(const QList<RecognizedTextObservation> &observations)
+{
+    ScrivoTable table;
+    for (const QList<TextEntry> &row : textRows(observations)) {
         QList<ScrivoTableCell> cells;
         for (const TextEntry &entry : row)
             cells.append(ScrivoTableCell{entry.text, 1, 1});
@@ -249,6 +366,33 @@ TableCaptureService::tableFromTextObservations(const QList<RecognizedTextObserva
     if (table.rows.size() < 2)
         return CaptureError(CaptureError::noTableDetected);
     return table;
+}
+
+bool TableCaptureService::textRunsLineUp(const QList<RecognizedTextObservation> &observations)
+{
+    const QList<QList<TextEntry>> rows = textRows(observations);
+    QMap<qsizetype, int> lengths;
+    for (const QList<TextEntry> &row : rows)
+        ++lengths[row.size()];
+    qsizetype columns = 0;
+    for (auto it = lengths.begin(); it != lengths.end(); ++it) {
+        if (columns == 0 || it.value() > lengths[columns])
+            columns = it.key();
+    }
+    if (columns < 2 || lengths[columns] < 2 || lengths[columns] * 3 < rows.size() * 2)
+        return false;
+    for (qsizetype c = 0; c + 1 < columns; ++c) {
+        double right = 0, left = 1;
+        for (const QList<TextEntry> &row : rows) {
+            if (row.size() != columns)
+                continue;
+            right = std::max(right, row[c].boundingBox.right());
+            left = std::min(left, row[c + 1].boundingBox.left());
+        }
+        if (!(right < left))
+            return false;
+    }
+    return true;
 }
 
 TableCaptureService::StageOutcome TableCaptureService::tableFromDocument(const QList<RecognizedTable> &tables)

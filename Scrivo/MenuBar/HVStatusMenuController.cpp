@@ -13,7 +13,6 @@
 #include "MenuBar/StatusMenuActions.h"
 #include "MenuBar/StatusMenuHistorySection.h"
 #include "MenuBar/StatusMenuView.h"
-#include "MenuBar/ViewStyling.h"
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Capabilities/Capabilities.h"
@@ -62,6 +61,8 @@ HVStatusMenuController::HVStatusMenuController(QObject *parent)
 
 HVStatusMenuController::~HVStatusMenuController()
 {
+    // The popover is a window of its own, with no parent to take it along.
+    delete popoverWindow.data();
     // A table capture's thread uses this controller until it ends; at quit its picker has been ended already.
     m_tableCaptureQueue.reset();
 }
@@ -227,30 +228,32 @@ void HVStatusMenuController::toggleStatusMenu()
                                     shortcutText(ShortcutName::clearTCHistory()), AppSettings::keepLineBreaks(),
                                     AppSettings::openURLFromCopied(), QString(), items, items);
 
-    // Closed by a click outside it or by Escape. The click that closes it is
-    // not passed on, so a click on the tray icon while it is open only closes it.
-    auto *popover = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-    popover->setObjectName(QStringLiteral("StatusMenuPopover"));
-    popover->setWindowTitle(QStringLiteral("Scrivo"));
-    popover->setAttribute(Qt::WA_NoMouseReplay);
-    auto *layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(view);
+    // The window is made once and keeps its place on the X server; its
+    // content, the view with this opening's snapshot and actions, is new
+    // at every opening, and the previous one goes.
+    QWidget *popover = popoverWindow;
+    if (!popover) {
+        // Closed by a click outside it or by Escape. The click that closes it is
+        // not passed on, so a click on the tray icon while it is open only closes it.
+        popover = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popover->setObjectName(QStringLiteral("StatusMenuPopover"));
+        popover->setWindowTitle(QStringLiteral("Scrivo"));
+        popover->setAttribute(Qt::WA_NoMouseReplay);
+        auto *layout = new QVBoxLayout(popover);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        popover->installEventFilter(this);
+        popoverWindow = popover;
+    }
+    // Normally gone since the popover closed (popoverDidClose).
+    delete m_statusMenuView.data();
+    m_statusMenuView = view;
+    popover->layout()->addWidget(view);
     const QSize size(popoverWidth, popoverHeight(int(items.size())));
     popover->setFixedSize(size);
-    // A frameless window needs an edge of its own to stand out from what lies behind it.
-    ViewStyling::setBrdrWidth(popover, 1);
-    ViewStyling::setBrdrColor(popover, StatusMenuView::labelColor(popover, 0.25));
-    popover->installEventFilter(this);
-
-    // The previous popover goes now that a new one takes its place.
-    if (popoverWindow)
-        popoverWindow->deleteLater();
-    popoverWindow = popover;
 
     const QRect iconGeometry = appStatusItem->geometry();
-    const QPoint pointer = QCursor::pos();
+    const QPoint pointer = iconGeometry.isValid() && !iconGeometry.isEmpty() ? QPoint() : QCursor::pos();
     QScreen *screen = iconGeometry.isValid() && !iconGeometry.isEmpty() ? QGuiApplication::screenAt(iconGeometry.center())
                                                                         : QGuiApplication::screenAt(pointer);
     if (!screen)
@@ -266,6 +269,11 @@ void HVStatusMenuController::toggleStatusMenu()
         if (self && opened)
             self->clearFirstResponder(opened);
     });
+}
+
+StatusMenuView *HVStatusMenuController::statusMenuView() const
+{
+    return m_statusMenuView;
 }
 
 bool HVStatusMenuController::bringStatusMenuForward()
@@ -288,6 +296,14 @@ void HVStatusMenuController::clearFirstResponder(QWidget *popover)
 bool HVStatusMenuController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == popoverWindow.data()) {
+        // Closing (a click outside, Escape, a command) only hides the window:
+        // closed, Qt would destroy it on the X server, and making it again
+        // is most of what an opening costs.
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            popoverWindow->hide();
+            return true;
+        }
         if (event->type() == QEvent::Show)
             popoverDidShow();
         else if (event->type() == QEvent::Hide)
@@ -306,6 +322,9 @@ void HVStatusMenuController::popoverDidClose()
 {
     if (appStatusItem)
         m_statusButtonTag = 0;
+    // This opening's content goes, once whatever closed the popover has returned.
+    if (m_statusMenuView)
+        m_statusMenuView->deleteLater();
 }
 
 bool HVStatusMenuController::writeHistoryEntry(const QString &title, const std::optional<ScrivoTable> &table,
@@ -608,6 +627,8 @@ SerialQueue &HVStatusMenuController::tableCaptureQueue()
 void HVStatusMenuController::runTableCapture(TableCopyFormat format)
 {
     Q_ASSERT(m_tableCaptureQueue && m_tableCaptureQueue->isCurrent());
+    // The engine's language data loads while the user picks the region.
+    (tableCaptureService ? *tableCaptureService : TableCaptureService::shared()).prepareEngine();
     // The controller outlives this job: its destructor waits for the queue.
     DVCaptureScreenshot screenshot(DVCaptureScreenshot::defaultScreenCaptureURL());
     const DVCaptureScreenshot::CaptureResult result = screenshot.capture();

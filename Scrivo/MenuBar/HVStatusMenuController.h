@@ -19,6 +19,7 @@
 class AppDelegate;
 class HVStatusMenuControllerDelegate;
 class SerialQueue;
+class StatusMenuView;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -70,6 +71,8 @@ public:
     void openStatusMenu();
     // Opens the popover when it is closed, closes it when it is open.
     void toggleStatusMenu();
+    // The content of the popover's latest opening.
+    StatusMenuView *statusMenuView() const;
     // Whether the popover is on screen, as its show and hide report it.
     bool isStatusMenuShown() const { return m_statusButtonTag == 1; }
     // A later start of Scrivo: the popover opens, or comes to the front when it is open.
@@ -182,6 +185,7 @@ private:
 
     static QString shortcutText(const class HotKeyName &name);
 
+    QPointer<StatusMenuView> m_statusMenuView;
     // 1 while the popover is shown, 0 otherwise; set by its show and hide.
     int m_statusButtonTag = 0;
     // Whether each kind's progress notice has come due in the capture now running.

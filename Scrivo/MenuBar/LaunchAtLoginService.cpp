@@ -35,6 +35,13 @@ void LaunchAtLoginService::migrateLegacySettingIfNeeded()
     UserDefaults &defaults = UserDefaults::standard();
     if (defaults.boolForKey(migrationCompletedKey))
         return;
+    // Whether it ran is unknown; running again could turn launch at login
+    // back on after the user turned it off.
+    if (defaults.holdsUnreadable(migrationCompletedKey)) {
+        qCWarning(lcApp, "The setting %s cannot be read; the legacy launch-at-login setting is not migrated, and the "
+                         "setting is left as it is.", qPrintable(migrationCompletedKey));
+        return;
+    }
     if (!AppSettings::openAtLogin()) {
         defaults.setBool(migrationCompletedKey, true);
         return;

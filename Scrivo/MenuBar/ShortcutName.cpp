@@ -64,6 +64,12 @@ void ShortcutName::migrateCaptureAndTranslateShortcut(GlobalShortcutRegistry &re
 {
     if (defaults.boolForKey(didMigrateCaptureTranslateKey))
         return;
+    // Whether it ran is unknown; running again could undo a later choice of the user's.
+    if (defaults.holdsUnreadable(didMigrateCaptureTranslateKey)) {
+        qCWarning(lcHotKeys, "The setting %s cannot be read; the Capture & Translate shortcut is left as it is, "
+                             "and so is the setting.", qPrintable(didMigrateCaptureTranslateKey));
+        return;
+    }
     const std::optional<KeyboardShortcut> current = registry.shortcut(captureAndTranslateSC());
     if (current && *current == KeyboardShortcut(kKey1, kShiftSuper)) {
         registry.setShortcut(KeyboardShortcut(kKey1, kCtrlShift), captureAndTranslateSC());

@@ -6,7 +6,9 @@
 #include "ui_StatusMenuActionRow.h"
 
 #include <QFontMetrics>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 StatusMenuActionRow::StatusMenuActionRow(const QString &title, const QString &shortcut, bool showsShortcutTitle,
@@ -21,9 +23,7 @@ StatusMenuActionRow::StatusMenuActionRow(const QString &title, const QString &sh
     m_ui->setupUi(this);
 
     QPushButton *button = m_ui->commandButton;
-    m_buttonStyle = new StatusMenuRaisedButtonStyle;
-    m_buttonStyle->setParent(this);
-    button->setStyle(m_buttonStyle);
+    button->setStyle(&StatusMenuRaisedButtonStyle::shared());
     button->setFont(StatusMenuView::systemFont(13, QFont::DemiBold));
     // A title such as "Capture & Translate" has no mnemonic.
     button->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -48,17 +48,30 @@ StatusMenuActionRow::StatusMenuActionRow(const QString &title, const QString &sh
     const QFontMetrics metrics(capsule->font());
     const QSize capsuleSize(metrics.horizontalAdvance(shortcut) + 2 * 7, metrics.height() + 2 * 3);
     capsule->setFixedSize(capsuleSize);
-    capsule->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: "
-                                          "%4px; padding: 0px; }")
-                               .arg(StatusMenuView::secondaryLabelColor(this).name(QColor::HexArgb),
-                                    StatusMenuView::thinMaterialColor(this).name(QColor::HexArgb),
-                                    StatusMenuView::labelColor(this, 0.07).name(QColor::HexArgb))
-                               .arg(capsuleSize.height() / 2));
+    QPalette capsulePalette = capsule->palette();
+    capsulePalette.setColor(QPalette::WindowText, StatusMenuView::secondaryLabelColor(this));
+    capsule->setPalette(capsulePalette);
+    capsule->installEventFilter(this);
     // The column is as wide as the layout asks, wider when the shortcut needs it: it is shown whole.
     m_ui->shortcutColumn->setFixedWidth(std::max(shortcutColumnWidth, capsuleSize.width()));
 }
 
 StatusMenuActionRow::~StatusMenuActionRow() = default;
+
+bool StatusMenuActionRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->shortcutCapsule && event->type() == QEvent::Paint) {
+        // Under the label's own text: the thin material in a capsule, and its faint outline.
+        QPainter painter(m_ui->shortcutCapsule);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(m_ui->shortcutCapsule->rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        const qreal radius = shape.height() / 2;
+        painter.setPen(QPen(StatusMenuView::labelColor(this, 0.1), 0.5));
+        painter.setBrush(StatusMenuView::thinMaterialColor(this));
+        painter.drawRoundedRect(shape, radius, radius);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QPushButton *StatusMenuActionRow::commandButton() const
 {

@@ -8,7 +8,6 @@
 
 class QLabel;
 class QPushButton;
-class StatusMenuRaisedButtonStyle;
 namespace Ui {
 class StatusMenuActionRow;
 }
@@ -38,7 +37,10 @@ public:
     QLabel *shortcutCapsule() const;
     QLabel *shortcutCaption() const;
 
+protected:
+    // Draws the capsule behind the shortcut's text.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<Ui::StatusMenuActionRow> m_ui;
-    StatusMenuRaisedButtonStyle *m_buttonStyle = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "StatusMenuFooter.h"
 
+#include "MenuBar/StatusMenuPlainButtonStyle.h"
 #include "MenuBar/StatusMenuView.h"
 
 #include "ui_StatusMenuFooter.h"
@@ -26,7 +27,7 @@ StatusMenuFooter::StatusMenuFooter(const QString &clearShortcut, std::function<v
     QPalette secondary = m_ui->clearShortcutLabel->palette();
     secondary.setColor(QPalette::WindowText, StatusMenuView::secondaryLabelColor(this));
     m_ui->clearShortcutLabel->setPalette(secondary);
-    m_ui->clearHistoryButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    m_ui->clearHistoryButton->setStyle(&StatusMenuPlainButtonStyle::shared());
     connect(m_ui->clearHistoryButton, &QPushButton::clicked, this, [clearHistory] {
         if (clearHistory)
             clearHistory();
@@ -38,8 +39,8 @@ StatusMenuFooter::StatusMenuFooter(const QString &clearShortcut, std::function<v
     m_ui->footerDivider->setPalette(line);
 
     m_ui->quitButton->setFont(StatusMenuView::systemFont(12));
-    m_ui->quitButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
+    m_ui->quitButton->setStyle(&StatusMenuPlainButtonStyle::shared());
+    m_ui->quitButton->setFixedWidth(m_ui->quitButton->fontMetrics().horizontalAdvance(m_ui->quitButton->text()) + 4);
     connect(m_ui->quitButton, &QPushButton::clicked, this, [quit] {
         if (quit)
             quit();
@@ -48,8 +49,8 @@ StatusMenuFooter::StatusMenuFooter(const QString &clearShortcut, std::function<v
     m_ui->settingsButton->setIcon(
         StatusMenuView::symbol(QStringLiteral("gearshape.fill"), StatusMenuView::secondaryLabelColor(this), 12, this));
     m_ui->settingsButton->setIconSize(QSize(12, 12));
-    m_ui->settingsButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    m_ui->settingsButton->setStyle(&StatusMenuPlainButtonStyle::shared());
+    m_ui->settingsButton->setFixedSize(18, 18);
     connect(m_ui->settingsButton, &QToolButton::clicked, this, [openSettings] {
         if (openSettings)
             openSettings();

@@ -1,5 +1,6 @@
 #include "StatusMenuHistoryRow.h"
 
+#include "MenuBar/StatusMenuPlainButtonStyle.h"
 #include "MenuBar/StatusMenuView.h"
 
 #include "ui_StatusMenuHistoryRow.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
-// Far more than a row can show; a huge copied text is not measured whole.
-constexpr qsizetype kLongestShownLine = 400;
+// More than a row can show, even of the narrowest letters; a long copied
+// text is not measured whole.
+constexpr qsizetype kLongestShownLine = 160;
 
 }
 
@@ -24,13 +26,13 @@ StatusMenuHistoryRow::StatusMenuHistoryRow(QWidget *parent)
     m_ui->setupUi(this);
     setFixedHeight(rowHeight);
     m_ui->copyButton->setFont(StatusMenuView::systemFont(12, QFont::Medium));
-    m_ui->copyButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0px; }"));
+    m_ui->copyButton->setStyle(&StatusMenuPlainButtonStyle::shared());
+    m_ui->copyButton->setProperty("leading", true);
     m_ui->removeButton->setIcon(
         StatusMenuView::symbol(QStringLiteral("xmark.circle.fill"), StatusMenuView::secondaryLabelColor(this), 11, this));
     m_ui->removeButton->setIconSize(QSize(11, 11));
-    m_ui->removeButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"));
+    m_ui->removeButton->setStyle(&StatusMenuPlainButtonStyle::shared());
+    m_ui->removeButton->setFixedSize(13, 13);
     // Hidden, it keeps its place, so the title does not move when the pointer comes.
     QSizePolicy policy = m_ui->removeButton->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -86,17 +88,23 @@ void StatusMenuHistoryRow::configure(const QString &title, int tintIndex, std::f
     m_tintIndex = tintIndex;
     if (title != m_title || m_ui->copyButton->text().isEmpty()) {
         m_title = title;
+        m_shownWidth = titleWidth();
         updateTitle();
     }
     update();
 }
 
+int StatusMenuHistoryRow::titleWidth() const
+{
+    // The row less its paddings, the spacing and the remove button, which keeps its place when hidden.
+    return width() - 9 - 9 - 6 - m_ui->removeButton->width();
+}
+
 void StatusMenuHistoryRow::updateTitle()
 {
     // Verbatim: an ampersand in a title is a character, not a mnemonic.
-    const QString shown = shownTitle(m_title, m_ui->copyButton->font(), m_ui->copyButton->width());
+    const QString shown = shownTitle(m_title, m_ui->copyButton->font(), titleWidth());
     m_ui->copyButton->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    m_ui->copyButton->setAccessibleName(m_title.left(kLongestShownLine));
 }
 
 void StatusMenuHistoryRow::setHovered(bool hovered)
@@ -123,7 +131,10 @@ void StatusMenuHistoryRow::leaveEvent(QEvent *event)
 void StatusMenuHistoryRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    updateTitle();
+    if (titleWidth() != m_shownWidth) {
+        m_shownWidth = titleWidth();
+        updateTitle();
+    }
 }
 
 void StatusMenuHistoryRow::paintEvent(QPaintEvent *)

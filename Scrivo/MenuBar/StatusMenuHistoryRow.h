@@ -54,11 +54,14 @@ protected:
 
 private:
     void updateTitle();
+    int titleWidth() const;
 
     std::unique_ptr<Ui::StatusMenuHistoryRow> m_ui;
     QString m_title;
     int m_tintIndex = 0;
     bool m_isHovered = false;
+    // The width the shown title was cut for.
+    int m_shownWidth = -1;
     std::function<void()> m_copyAction;
     std::function<void()> m_deleteAction;
 };

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -40,10 +41,13 @@ StatusMenuHistorySection::StatusMenuHistorySection(const QString &searchText,
 
     QLineEdit *field = m_ui->searchField;
     field->setFont(StatusMenuView::systemFont(12));
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
-                                        "padding: 0px 8px; }")
-                             .arg(StatusMenuView::thinMaterialColor(this).name(QColor::HexArgb),
-                                  StatusMenuView::labelColor(this, 0.16).name(QColor::HexArgb)));
+    field->setTextMargins(8, 0, 8, 0);
+    // The field's own plain background would cover the rounded one.
+    QPalette fieldPalette = field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(fieldPalette);
+    // Its rounded field is drawn under its text (eventFilter).
+    field->installEventFilter(this);
     field->setText(searchText);
     // Every change filters at once.
     connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -92,7 +96,7 @@ QScrollArea *StatusMenuHistorySection::listView() const
 
 StatusMenuEmptyHistoryView *StatusMenuHistorySection::emptyView() const
 {
-    return m_ui->emptyView;
+    return m_emptyView;
 }
 
 QLabel *StatusMenuHistorySection::noMatchLabel() const
@@ -113,6 +117,11 @@ void StatusMenuHistorySection::setItems(const QList<StatusMenuHistoryItem> &item
         m_ui->contentStack->setFixedHeight(listHeight(int(m_items.size())));
     } else {
         // An empty history, or nothing found for a query (also one of spaces only).
+        // The hint is made only for a popover that shows it.
+        if (searchText.isEmpty() && !m_emptyView) {
+            m_emptyView = new StatusMenuEmptyHistoryView(m_ui->emptyPage);
+            m_ui->emptyPage->layout()->addWidget(m_emptyView);
+        }
         m_ui->contentStack->setCurrentWidget(searchText.isEmpty() ? m_ui->emptyPage : m_ui->noMatchPage);
         m_ui->contentStack->setFixedHeight(emptyHeight);
     }
@@ -141,6 +150,8 @@ void StatusMenuHistorySection::layoutRows()
         StatusMenuHistoryRow *row = m_rows.at(slot);
         used[slot] = true;
         const StatusMenuHistoryItem &item = m_items.at(index);
+        // Placed first: the title is cut to the row's width.
+        row->setGeometry(0, index * kRowPitch, width, StatusMenuHistoryRow::rowHeight);
         row->configure(
             item.title, item.tintIndex,
             [this, item] {
@@ -151,7 +162,6 @@ void StatusMenuHistorySection::layoutRows()
                 if (m_deleteItem)
                     m_deleteItem(item);
             });
-        row->setGeometry(0, index * kRowPitch, width, StatusMenuHistoryRow::rowHeight);
         row->show();
     }
     for (qsizetype slot = 0; slot < m_rows.size(); ++slot) {
@@ -185,6 +195,14 @@ QList<StatusMenuHistoryRow *> StatusMenuHistorySection::visibleRows() const
 
 bool StatusMenuHistorySection::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ui->searchField && event->type() == QEvent::Paint) {
+        QPainter painter(m_ui->searchField);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(m_ui->searchField->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(StatusMenuView::labelColor(this, 0.16), 1));
+        painter.setBrush(StatusMenuView::thinMaterialColor(this));
+        painter.drawRoundedRect(shape, 6, 6);
+    }
     if (watched == m_ui->listView->viewport() && event->type() == QEvent::Resize) {
         m_listContent->setFixedWidth(m_ui->listView->viewport()->width());
         layoutRows();

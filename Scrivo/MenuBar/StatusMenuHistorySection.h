@@ -69,6 +69,7 @@ private:
     std::function<void(const StatusMenuHistoryItem &)> m_deleteItem;
     QList<StatusMenuHistoryItem> m_items;
     QWidget *m_listContent = nullptr;
+    StatusMenuEmptyHistoryView *m_emptyView = nullptr;
     // Reused rows; row i of the list is shown by m_rows[i % m_rows.size()].
     QList<StatusMenuHistoryRow *> m_rows;
     bool m_updatingField = false;

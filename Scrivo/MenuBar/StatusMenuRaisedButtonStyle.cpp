@@ -7,6 +7,13 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 
+StatusMenuRaisedButtonStyle &StatusMenuRaisedButtonStyle::shared()
+{
+    // Made once, never destroyed: buttons refer to it until the very end.
+    static StatusMenuRaisedButtonStyle *style = new StatusMenuRaisedButtonStyle;
+    return *style;
+}
+
 StatusMenuRaisedButtonStyle::StatusMenuRaisedButtonStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {

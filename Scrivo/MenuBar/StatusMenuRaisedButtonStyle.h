@@ -13,11 +13,15 @@ class StatusMenuRaisedButtonStyle : public QProxyStyle
 public:
     static constexpr qreal cornerRadius = 6;
 
-    StatusMenuRaisedButtonStyle();
+    // One instance serves every capture button.
+    static StatusMenuRaisedButtonStyle &shared();
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
     // The outline's colour, opacity and width in either state.
     static QColor outlineColor(bool pressed);
     static qreal outlineWidth(bool pressed);
+
+private:
+    StatusMenuRaisedButtonStyle();
 };

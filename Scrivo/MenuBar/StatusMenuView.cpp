@@ -9,6 +9,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -41,7 +42,6 @@ StatusMenuView::StatusMenuView(std::shared_ptr<StatusMenuActions> actions, QStri
 {
     setObjectName(QStringLiteral("StatusMenuView"));
     setFixedWidth(304);
-    setAutoFillBackground(true);
 
     m_captureSection = new StatusMenuCaptureSection(this->captureShortcut, this->tableShortcut,
                                                     this->translateShortcut, this->actions->captureText,
@@ -145,6 +145,18 @@ void StatusMenuView::setOpenURLs(bool on)
     UserDefaults::standard().setBool(AppSettings::Keys::openURLFromCopied, on);
 }
 
+void StatusMenuView::paintEvent(QPaintEvent *)
+{
+    // Four one-pixel bands: cheaper than stroking a rectangle of this size.
+    QPainter painter(this);
+    const QColor edge = labelColor(this, 0.25);
+    const QRect r = rect();
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), edge);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), edge);
+    painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), edge);
+    painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), edge);
+}
+
 QColor StatusMenuView::labelColor(const QWidget *widget, qreal opacity)
 {
     QColor color = (widget ? widget->palette() : QApplication::palette()).color(QPalette::WindowText);
@@ -176,6 +188,12 @@ QPixmap StatusMenuView::symbol(const QString &name, const QColor &color, int siz
 {
     registerStatusMenuImages();
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    // Every opening shows the same few: each is drawn once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|')
+        + QString::number(size) + QLatin1Char('|') + QString::number(ratio);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return found.value();
     const QImage shape(QStringLiteral(":/symbols/") + name + QStringLiteral(".png"));
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -188,6 +206,8 @@ QPixmap StatusMenuView::symbol(const QString &name, const QColor &color, int siz
     // The symbol's shape in the colour asked for.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), color);
+    painter.end();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 

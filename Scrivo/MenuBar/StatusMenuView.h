@@ -75,6 +75,10 @@ public:
     // A thin horizontal line across its parent's width.
     static QWidget *makeDivider(QWidget *parent);
 
+protected:
+    // The popover's edge: a frameless window needs one to stand out from what lies behind it.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QList<StatusMenuHistoryItem> matching(const QString &query) const;
 

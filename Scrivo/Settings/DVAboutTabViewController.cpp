@@ -5,6 +5,7 @@
 #include "BuildConfig.h"
 #include "Capture/DVUtliity.h"
 #include "MenuBar/SoftwareUpdateService.h"
+#include "Settings/FocusRing.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -36,6 +37,8 @@ DVAboutTabViewController::DVAboutTabViewController(Edition edition, SoftwareUpda
     , m_supportMailID(QString::fromUtf8(BuildConfig::supportEmail))
 {
     m_ui->setupUi(this);
+    // Drawn as a link, the support button has no frame of its own to show the keyboard on.
+    new FocusRing(m_ui->supportButton);
     connect(m_ui->supportButton, &QPushButton::clicked, this, &DVAboutTabViewController::supportButtonTapped);
     addCheckForUpdatesButton();
 }
@@ -93,7 +96,7 @@ void DVAboutTabViewController::checkForUpdates()
     // Starts the updater when nothing has yet, with automatic checks as stored; it is kept for later checks.
     m_updates.start();
     if (UpdaterController *updater = m_updates.updaterController())
-        updater->checkForUpdates();
+        updater->checkForUpdates(this);
 }
 
 QUrl DVAboutTabViewController::supportMailURL(const QString &address)

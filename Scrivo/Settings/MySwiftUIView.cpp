@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 static void registerTranslationImages()
@@ -71,6 +72,9 @@ MySwiftUIView::MySwiftUIView(std::optional<QString> originalText, bool translati
 
     m_popover = new TranslationPopover(m_text);
     m_popover->setToggleControl(m_translateButton);
+    // However long the text, the panel leaves the window's controls free.
+    m_popover->keepClearOf(m_translateButton);
+    m_popover->keepClearOf(m_scrollView->verticalScrollBar());
     connect(m_translateButton, &QPushButton::clicked, this, [this] { setTranslationVisible(!m_translationVisible); });
     // Bound both ways: the panel closing by itself turns the state off.
     connect(m_popover, &TranslationPopover::presentedChanged, this, &MySwiftUIView::setTranslationVisible);

@@ -1,5 +1,7 @@
 #include "ShortcutRecorder.h"
 
+#include "Platform/HotKeys/PhysicalKeyTable.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -7,7 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -310,9 +316,35 @@ void ShortcutRecorder::refresh()
     showText();
 }
 
+int ShortcutRecorder::faceChromeWidth() const
+{
+    QStyleOptionButton option;
+    option.initFrom(m_face);
+    if (m_face->autoDefault() || m_face->isDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    // Without text, so that a style's smallest button width plays no part.
+    return m_face->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), m_face).width();
+}
+
+QSize ShortcutRecorder::sizeHint() const
+{
+    const QFontMetrics metrics = m_face->fontMetrics();
+    int widest = 0;
+    for (const PhysicalKeyTable::Key &key : PhysicalKeyTable::allKeys()) {
+        const KeyboardShortcut everyModifier(key.carbonKeyCode, KeyboardShortcut::knownModifiers);
+        widest = std::max(widest, metrics.horizontalAdvance(everyModifier.displayText()));
+    }
+    for (const QString &text : {QStringLiteral("Ctrl+Alt+Shift+Super+…"), tr("Type shortcut"), tr("Set Shortcut")})
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const int face = std::max(widest + faceChromeWidth(), m_face->sizeHint().width());
+    // The clear button's room is kept while it is hidden, so the width never changes.
+    const int spacing = layout() ? layout()->spacing() : 0;
+    const int height = std::max(m_face->sizeHint().height(), m_clearButton->sizeHint().height());
+    return {face + spacing + m_clearButton->sizeHint().width(), height};
+}
+
 void ShortcutRecorder::showText()
 {
-    // Long shortcuts are cut to the recorder's width; the tool tip has them whole.
-    const int room = std::max(0, m_face->width() - 10);
+    const int room = std::max(0, m_face->width() - faceChromeWidth());
     m_face->setText(m_face->fontMetrics().elidedText(m_text, Qt::ElideMiddle, room));
 }

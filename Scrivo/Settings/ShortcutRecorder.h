@@ -33,12 +33,19 @@ public:
 
     const HotKeyName &name() const { return m_name; }
     bool isRecording() const { return m_recording; }
-    // What the recorder shows, before eliding.
+    // What the recorder shows. Only a stored key this build does not know
+    // can be too wide for it; such a text is cut in the middle.
     QString text() const { return m_text; }
     void setConflictLookup(ConflictLookup lookup) { m_conflictLookup = std::move(lookup); }
 
     void startRecording();
     void cancelRecording();
+
+    // Wide enough to show whole every text the recorder can show: any
+    // shortcut it can record, with all four modifiers, and what it shows
+    // while recording or without a shortcut.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     void recordingChanged(bool recording);
@@ -55,6 +62,8 @@ private:
     void refresh();
     void showText();
     QString liveModifierText() const;
+    // The room the face's frame and margins take around its text.
+    int faceChromeWidth() const;
 
     GlobalShortcutRegistry &m_registry;
     HotKeyName m_name;

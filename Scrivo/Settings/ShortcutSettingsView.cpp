@@ -31,6 +31,8 @@ ShortcutSettingsView::ShortcutSettingsView(GlobalShortcutRegistry &registry, con
 {
     setObjectName(QStringLiteral("ShortcutSettingsView"));
     setFrameShape(QFrame::NoFrame);
+    // The keyboard goes to the controls, and the view scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -84,7 +86,8 @@ void ShortcutSettingsView::shortcutRow(QVBoxLayout *column, const QString &label
     auto *text = new QLabel(QString(label).replace(QLatin1Char('&'), QLatin1String("&&")));
     text->setTextFormat(Qt::PlainText);
     auto *recorder = new ShortcutRecorder(m_registry, name);
-    recorder->setFixedWidth(recorderWidth);
+    // One width for every recorder: the widest shortcut any of them can show.
+    recorder->setFixedWidth(recorder->sizeHint().width());
     recorder->setAccessibleName(label);
     text->setBuddy(recorder);
     layout->addWidget(text, 1, Qt::AlignLeft | Qt::AlignVCenter);
@@ -110,12 +113,17 @@ QString ShortcutSettingsView::actionUsing(const KeyboardShortcut &shortcut, cons
 
 void ShortcutSettingsView::restoreDefaults()
 {
-    // No confirmation: a removed shortcut comes back too.
+    // No confirmation: a removed shortcut comes back too. Capture & Translate
+    // is set even where it has no row.
     m_registry.resetToDefault(ShortcutName::captureSC());
     if (m_capabilities.tableCapture)
         m_registry.resetToDefault(ShortcutName::captureTableSC());
     m_registry.resetToDefault(ShortcutName::captureAndTranslateSC());
     m_registry.resetToDefault(ShortcutName::OpenScrivo());
     m_registry.resetToDefault(ShortcutName::openURL());
-    m_registry.resetToDefault(ShortcutName::clearTCHistory());
+    // Clear Text Capture History gets its key with Shift+Super here, not the
+    // Ctrl+Shift it starts with.
+    const int key = ShortcutName::clearTCHistory().defaultShortcut().value().carbonKeyCode();
+    m_registry.setShortcut(KeyboardShortcut(key, KeyboardShortcut::Shift | KeyboardShortcut::Command),
+                           ShortcutName::clearTCHistory());
 }

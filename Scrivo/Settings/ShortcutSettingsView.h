@@ -21,8 +21,6 @@ public:
     ShortcutSettingsView(GlobalShortcutRegistry &registry, const Capabilities &capabilities, QWidget *parent = nullptr);
 
     static constexpr int rowHeight = 39;
-    // Wide enough for shortcuts spelled out, such as Ctrl+Shift+Backspace.
-    static constexpr int recorderWidth = 160;
 
     // The whole column, unscrolled.
     QSize sizeHint() const override;

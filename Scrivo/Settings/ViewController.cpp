@@ -9,6 +9,7 @@
 #include "Settings/DVAboutTabViewController.h"
 #include "Settings/DVGeneralTabViewController.h"
 #include "Settings/DVShortcutTabViewController.h"
+#include "Settings/FocusRing.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -51,6 +52,9 @@ ViewController::ViewController(Edition edition, QWidget *parent)
 {
     m_ui->setupUi(this);
     m_stackViewTabs = {m_ui->generalStackViewTab, m_ui->shortcutStackViewTab, m_ui->aboutStackViewTab};
+    // The tab items take the keyboard (Tab, then Space or Enter), so they show when they have it.
+    for (QWidget *item : std::as_const(m_stackViewTabs))
+        new FocusRing(item);
     addTabClickRecognizers();
     applyTabIcons();
 }

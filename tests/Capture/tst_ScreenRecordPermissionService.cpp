@@ -1,11 +1,15 @@
 // Screen access is requested from the system at most once per installation.
 // SCRIVO_TEST_NEEDS_DISPLAY: the real X11 backend is asked too.
 
+#include "PrivateSessionBus.h"
 #include "TestEnvironment.h"
 
 #include "Capture/ScreenRecordPermissionService.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Permission/ScreenCaptureAccess.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 using Result = ScreenRecordPermissionService::RequestResult;
 Q_DECLARE_METATYPE(Result)
@@ -40,6 +44,27 @@ struct SessionAnswers {
 
 const QString &flagKey = ScreenRecordPermissionService::requestedFlagKey;
 
+// The one thing the permission check asks a Wayland desktop's portal: its version.
+class StandInScreenshotPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+    Q_PROPERTY(uint version READ version)
+public:
+    uint version() const { return 1; }
+};
+
+// Asks for access and waits for the answer, which always comes on a later turn.
+QList<ScreenRecordPermissionService::RequestResult> requestAndWait()
+{
+    QList<ScreenRecordPermissionService::RequestResult> results;
+    ScreenRecordPermissionService::shared().requestAccess([&](Result r) { results.append(r); });
+    if (!results.isEmpty())
+        return {};
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return !results.isEmpty(); }, 30000);
+    return results;
+}
+
 }
 
 class TestScreenRecordPermissionService : public QObject
@@ -47,6 +72,13 @@ class TestScreenRecordPermissionService : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The session bus, for the Wayland case, is one of our own.
+        QVERIFY(m_bus.start());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+    }
+
     void cleanup()
     {
         ScreenCaptureAccess::setOverrideForTesting({});
@@ -81,10 +113,8 @@ private slots:
         SessionAnswers session({preflight, requestGrants});
         session.install();
 
-        QList<Result> results;
-        ScreenRecordPermissionService::shared().requestAccess([&](Result r) { results.append(r); });
-        // Answered before requestAccess returns.
-        QCOMPARE(results, QList<Result>{expected});
+        // Answered on a later turn, never before requestAccess returns.
+        QCOMPARE(requestAndWait(), QList<Result>{expected});
         QCOMPARE(session.calls, requested ? 2 : 1);
         if (requested)
             QVERIFY2(session.flagAtRequest, "the flag is stored before the system is asked");
@@ -101,20 +131,50 @@ private slots:
     // cannot be reached cannot.
     void realSession()
     {
-        QList<Result> results;
-        auto record = [&](Result r) { results.append(r); };
-        ScreenRecordPermissionService::shared().requestAccess(record);
-        QCOMPARE(results, QList<Result>{Result::granted});
+        QCOMPARE(requestAndWait(), QList<Result>{Result::granted});
         QVERIFY(!UserDefaults::standard().contains(flagKey));
 
         const QByteArray display = qgetenv("DISPLAY");
         qputenv("DISPLAY", ":4095");
         const bool unreachable = ScreenRecordPermissionService::preflight();
-        ScreenRecordPermissionService::shared().requestAccess(record);
+        const QList<Result> results = requestAndWait();
         qputenv("DISPLAY", display);
         QVERIFY(!unreachable);
-        QCOMPARE(results, (QList<Result>{Result::granted, Result::systemPromptPresented}));
+        QCOMPARE(results, QList<Result>{Result::systemPromptPresented});
         QVERIFY(ScreenRecordPermissionService::preflight());
+    }
+
+    // On Wayland the portal is asked without making the main thread wait:
+    // a portal whose answers this very thread serves still answers.
+    void waylandPortalIsAskedWithoutWaiting_data()
+    {
+        QTest::addColumn<bool>("portalPresent");
+        QTest::addColumn<Result>("expected");
+        QTest::newRow("portal present") << true << Result::granted;
+        QTest::newRow("no portal") << false << Result::systemPromptPresented;
+    }
+
+    void waylandPortalIsAskedWithoutWaiting()
+    {
+        QFETCH(bool, portalPresent);
+        QFETCH(Result, expected);
+        QDBusConnection portalBus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("portal"));
+        QVERIFY(portalBus.isConnected());
+        StandInScreenshotPortal portal;
+        const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+        if (portalPresent) {
+            QVERIFY(portalBus.registerObject(path, &portal, QDBusConnection::ExportAllProperties));
+            QVERIFY(portalBus.registerService(service));
+        }
+        const QByteArray sessionType = qgetenv("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        const QList<Result> results = requestAndWait();
+        qputenv("XDG_SESSION_TYPE", sessionType);
+        portalBus.unregisterService(service);
+        portalBus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        QCOMPARE(results, QList<Result>{expected});
     }
 
     void removingTheFlagAsksAgain()
@@ -124,9 +184,12 @@ private slots:
         QList<Result> results;
         auto record = [&](Result r) { results.append(r); };
         ScreenRecordPermissionService::shared().requestAccess(record);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
         ScreenRecordPermissionService::shared().requestAccess(record);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
         UserDefaults::standard().remove(flagKey);
         ScreenRecordPermissionService::shared().requestAccess(record);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 30000);
         QCOMPARE(results, (QList<Result>{Result::systemPromptPresented, Result::denied, Result::systemPromptPresented}));
     }
 
@@ -146,9 +209,13 @@ private slots:
         session.install();
         ScreenRecordPermissionService::shared().requestAccess(
             [&](Result r) { order.append(QStringLiteral("first %1").arg(int(r))); });
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
         QCOMPARE(order, (QStringList{QStringLiteral("first %1").arg(int(Result::granted)),
                                      QStringLiteral("second %1").arg(int(Result::granted))}));
     }
+
+private:
+    PrivateSessionBus m_bus;
 };
 
 SCRIVO_TEST_MAIN(TestScreenRecordPermissionService)

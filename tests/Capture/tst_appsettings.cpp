@@ -1,6 +1,7 @@
 #include "Capture/AppSettings.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "RawDefaults.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using Value = UserDefaults::Value;
 Q_DECLARE_METATYPE(Value)
@@ -137,6 +139,57 @@ private slots:
         QCOMPARE(std::get<bool>(defaults().value(AppSettings::Keys::onboardingShown)), expected);
         defaults().set(AppSettings::Keys::clearHistoryAlertDoNotShowAgain, Value(!expected));
         QCOMPARE(AppSettings::onboardingShown(), expected);
+    }
+
+    // Entries as another program or an older version might leave them.
+    void entriesTheStoreCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("beyond the 64-bit range") << QByteArray(R"({"integer": 1e30})") << qint64(15);
+        QTest::newRow("one past the largest") << QByteArray(R"({"integer": 9223372036854775808})") << qint64(15);
+        QTest::newRow("far below the range") << QByteArray(R"({"integer": -1e30})") << qint64(15);
+        QTest::newRow("the largest") << QByteArray(R"({"integer": 9223372036854775807})")
+                                     << std::numeric_limits<qint64>::max();
+        QTest::newRow("the smallest") << QByteArray(R"({"integer": -9223372036854775808})")
+                                      << std::numeric_limits<qint64>::min();
+        QTest::newRow("written as a real") << QByteArray(R"({"integer": 2e1})") << qint64(20);
+        QTest::newRow("a string under integer") << QByteArray(R"({"integer": "20"})") << qint64(15);
+        QTest::newRow("an unknown type") << QByteArray(R"({"colour": 20})") << qint64(15);
+        QTest::newRow("a bare number") << QByteArray("20") << qint64(15);
+    }
+
+    void entriesTheStoreCannotRead()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, expected);
+        QVERIFY(RawDefaults::writeEntry(UserDefaults::standardFilePath(), AppSettings::Keys::copyHistoryCount, json));
+        defaults().reload();
+        QCOMPARE(AppSettings::copyHistoryCount(), expected);
+    }
+
+    // A value the store cannot read is the answer (false), and stays as it was.
+    void onboardingMigrationKeepsWhatItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("a string under bool") << QByteArray(R"({"bool": "yes"})");
+        QTest::newRow("an unknown type") << QByteArray(R"({"flag": true})");
+        QTest::newRow("a bare boolean") << QByteArray("true");
+    }
+
+    void onboardingMigrationKeepsWhatItCannotRead()
+    {
+        QFETCH(QByteArray, json);
+        const QString file = UserDefaults::standardFilePath();
+        QVERIFY(defaults().setBool(AppSettings::Keys::clearHistoryAlertDoNotShowAgain, true));
+        QVERIFY(RawDefaults::writeEntry(file, AppSettings::Keys::onboardingShown, json));
+        const QByteArray stored = RawDefaults::entry(file, AppSettings::Keys::onboardingShown);
+        defaults().reload();
+        QCOMPARE(AppSettings::onboardingShown(), false);
+        QCOMPARE(RawDefaults::entry(file, AppSettings::Keys::onboardingShown), stored);
+        defaults().reload();
+        QCOMPARE(AppSettings::onboardingShown(), false);
+        QCOMPARE(RawDefaults::entry(file, AppSettings::Keys::onboardingShown), stored);
     }
 
     void brokenFileReadsDefaultsAndIsKept()

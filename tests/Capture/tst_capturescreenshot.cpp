@@ -2,6 +2,7 @@
 #include "Capture/DVCaptureScreenshot.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Files/PrivateTemporaryDirectory.h"
+#include "Platform/Install/InstallLayout.h"
 #include "Platform/Permission/ScreenCaptureAccess.h"
 
 #include "TestEnvironment.h"
@@ -170,7 +171,7 @@ private slots:
     {
         qunsetenv("SCRIVO_SCREENCAPTURE");
         QCOMPARE(DVCaptureScreenshot::defaultScreenCaptureURL(),
-                 QCoreApplication::applicationDirPath() + QStringLiteral("/scrivo-screencapture"));
+                 InstallLayout::running().helperProgram(QStringLiteral("scrivo-screencapture")));
         qputenv("SCRIVO_SCREENCAPTURE", "/opt/picker");
         QCOMPARE(DVCaptureScreenshot::defaultScreenCaptureURL(), QStringLiteral("/opt/picker"));
         qunsetenv("SCRIVO_SCREENCAPTURE");

@@ -4,10 +4,13 @@
 #include "Platform/Vision/TextRecognizer.h"
 
 #include "TestEnvironment.h"
+#include "VisionEngine.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <mutex>
 
 using Tables = QList<RecognizedTable>;
@@ -74,19 +77,20 @@ struct FakeEngine {
     {
         return {
             [this] { return available; },
-            [this](const QImage &image) {
+            [this](const QImage &image, TableCaptureService::Deadline) {
                 ++documentCalls;
                 documentSize = image.size();
                 documentKey = image.cacheKey();
                 return document;
             },
-            [this](const QImage &image) {
+            [this](const QImage &image, TableCaptureService::Deadline) {
                 ++textCalls;
                 textSize = image.size();
                 TextRecognizer::Result r = text;
                 r.imageSize = image.size();
                 return r;
             },
+            {},
         };
     }
 };
@@ -105,17 +109,15 @@ void capture(TableCaptureService &service, const QImage &image, Capture &result)
     });
 }
 
-// The engine is free again: a new job gets it.
-bool engineIsFree()
+// A capture of a white 100 x 100 image that waits for its one answer.
+bool captureWhite(TableCaptureService &service, Capture &result)
 {
-    auto granted = std::make_shared<std::atomic_bool>(false);
-    VisionWorkCoordinator::shared().acquire(VisionWorkCoordinator::WorkKind::text,
-                                            [granted](std::shared_ptr<VisionWorkLease> lease) {
-                                                lease->markOperationReturned();
-                                                *granted = true;
-                                            });
-    return QTest::qWaitFor([&] { return granted->load(); }, 10000);
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    capture(service, image, result);
+    return QTest::qWaitFor([&] { return result.calls > 0; }, 10000);
 }
+
 }
 
 // TableCaptureService with a stand-in engine: the checks before the lease,
@@ -205,7 +207,7 @@ private slots:
         Capture result;
         capture(service, image, result);
         QTRY_COMPARE_WITH_TIMEOUT(result.calls, 1, 10000);
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
         QCOMPARE(result.calls, 1);
         QCOMPARE(fake.documentCalls.load(), 1);
         QCOMPARE(fake.textCalls.load(), fallbackRuns ? 1 : 0);
@@ -275,7 +277,7 @@ private slots:
         if (!available)
             QVERIFY(std::get<TableCaptureError>(*result.outcome).message().contains("tesseract-ocr"));
         held->markOperationReturned();
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
     }
 
     void oneScalingStep_data()
@@ -304,7 +306,130 @@ private slots:
         QCOMPARE(fake.textSize, scaled);
         if (scaled == size)
             QCOMPARE(fake.documentKey, image.cacheKey());
-        QVERIFY(engineIsFree());
+        QVERIFY(VisionEngine::isFree());
+    }
+
+    // A stage that throws, whatever it throws, still ends the capture with
+    // one answer and gives the engine back.
+    void throwingStagesAnswerOnce_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("standardException");
+        QTest::addColumn<int>("errorCase");
+        for (bool standard : {true, false}) {
+            const char *kind = standard ? "std::exception" : "anything else";
+            QTest::addRow("availability check throws %s", kind) << "available" << standard << int(TableCaptureError::recognitionFailed);
+            QTest::addRow("structured stage throws %s, fallback finds nothing", kind) << "document" << standard << int(TableCaptureError::noTableDetected);
+            QTest::addRow("fallback throws %s", kind) << "text" << standard << int(TableCaptureError::recognitionFailed);
+            QTest::addRow("both stages throw %s", kind) << "both" << standard << int(TableCaptureError::recognitionFailed);
+        }
+    }
+
+    void throwingStagesAnswerOnce()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, standardException);
+        QFETCH(int, errorCase);
+
+        const auto fail = [standardException] {
+            if (standardException)
+                throw std::runtime_error("broken grid");
+            throw 42;
+        };
+        FakeEngine fake;
+        TableCaptureService::Engine engine = fake.engine();
+        if (stage == "available")
+            engine.isAvailable = [fail]() -> bool { fail(); return true; };
+        if (stage == "document" || stage == "both")
+            engine.recognizeDocument = [fail](const QImage &, TableCaptureService::Deadline) -> TableStructureRecognizer::Result {
+                fail();
+                return {};
+            };
+        if (stage == "text" || stage == "both")
+            engine.recognizeFastText = [fail](const QImage &, TableCaptureService::Deadline) -> TextRecognizer::Result {
+                fail();
+                return {};
+            };
+        TableCaptureService service(engine);
+        Capture result;
+        QVERIFY(captureWhite(service, result));
+        QVERIFY(VisionEngine::isFree());
+        QCOMPARE(result.calls, 1);
+        const TableCaptureError &error = std::get<TableCaptureError>(*result.outcome);
+        QCOMPARE(int(error.errorCase()), errorCase);
+        if (standardException && error.errorCase() == TableCaptureError::recognitionFailed)
+            QVERIFY2(error.message().contains("broken grid"), qPrintable(error.message()));
+    }
+
+    // The stages get one deadline, the budget after the engine was granted;
+    // a capture out of time finds no table and reads no further. The stand-in
+    // engine runs out of time by waiting for the deadline, as the real one
+    // stops at it, so nothing here races the clock.
+    void boundedByTheBudget_data()
+    {
+        QTest::addColumn<QString>("outOfTime");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<bool>("fallbackRuns");
+        QTest::newRow("structured engine stopped at the deadline") << "engine" << 50 << false;
+        QTest::newRow("structured stage found nothing by the deadline") << "nothing" << 50 << false;
+        // The structured stage answers at once, well within a second.
+        QTest::newRow("fallback engine stopped at the deadline") << "fallback" << 1000 << true;
+    }
+
+    void boundedByTheBudget()
+    {
+        QFETCH(QString, outOfTime);
+        QFETCH(int, budgetMs);
+        QFETCH(bool, fallbackRuns);
+
+        const auto cancelled = TextRecognizer::makeError(TextRecognizer::requestCancelled, "took too long");
+        std::optional<TableCaptureService::Deadline> documentDeadline, textDeadline;
+        std::atomic_int textCalls = 0;
+        TableCaptureService::Engine engine{
+            [] { return true; },
+            [&](const QImage &, TableCaptureService::Deadline deadline) {
+                documentDeadline = deadline;
+                if (outOfTime == "fallback")
+                    return TableStructureRecognizer::Result{};
+                std::this_thread::sleep_until(deadline);
+                if (outOfTime == "nothing")
+                    return TableStructureRecognizer::Result{};
+                return TableStructureRecognizer::Result{{}, cancelled};
+            },
+            [&](const QImage &, TableCaptureService::Deadline deadline) {
+                ++textCalls;
+                textDeadline = deadline;
+                std::this_thread::sleep_until(deadline);
+                TextRecognizer::Result result;
+                result.error = cancelled;
+                return result;
+            },
+            {},
+        };
+        const std::chrono::milliseconds budget(budgetMs);
+        const auto before = std::chrono::steady_clock::now();
+        TableCaptureService service(engine, budget);
+        {
+            std::lock_guard lock(logMutex);
+            tableLog.clear();
+        }
+        Capture result;
+        QVERIFY(captureWhite(service, result));
+        const auto after = std::chrono::steady_clock::now();
+        QVERIFY(VisionEngine::isFree());
+        QCOMPARE(result.calls, 1);
+        QVERIFY(documentDeadline.has_value());
+        QVERIFY(*documentDeadline >= before + budget);
+        QVERIFY(*documentDeadline <= after);
+        QCOMPARE(textCalls.load(), fallbackRuns ? 1 : 0);
+        if (fallbackRuns)
+            QCOMPARE(*textDeadline, *documentDeadline);
+        {
+            std::lock_guard lock(logMutex);
+            QCOMPARE(tableLog.contains("Starting fast table text fallback"), fallbackRuns);
+        }
+        QCOMPARE(std::get<TableCaptureError>(*result.outcome).errorCase(), TableCaptureError::noTableDetected);
+        QVERIFY(TableCaptureService::defaultEngineBudget <= std::chrono::milliseconds(2000));
     }
 
     void scaledSizes_data()

@@ -1,6 +1,10 @@
 #include "Capture/TableCaptureService.h"
+#include "Capture/VisionWorkCoordinator.h"
+#include "Capture/VisionWorkLease.h"
 
+#include "LogRecorder.h"
 #include "TestEnvironment.h"
+#include "VisionEngine.h"
 
 #include <QtTest>
 
@@ -15,13 +19,18 @@ struct Merge {
 struct Style {
     bool rules = true;
     bool dark = false;
+    QString family = QStringLiteral("DejaVu Sans");
+    // Without a grid: a rule under the header only, rules between all rows, or shaded rows.
+    bool headerRule = false;
+    bool rowRules = false;
+    bool zebra = false;
 };
 
 // A table as a web page or spreadsheet would show it: DejaVu Sans 14 px,
 // cells padded, rules one pixel wide; a merged cell has no border inside.
 QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge> &merges = {})
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(style.family);
     font.setPixelSize(14);
     const QFontMetrics metrics(font);
     auto mergeAt = [&](int r, int c) -> std::optional<Merge> {
@@ -59,6 +68,16 @@ QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge>
     image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
     QPainter painter(&image);
     painter.setFont(font);
+    const QColor rule = style.dark ? QColor(0x60, 0x60, 0x60) : QColor(0xb0, 0xb0, 0xb0);
+    for (int r = 0; r < rows.size(); ++r) {
+        if (style.zebra && r % 2 == 1)
+            painter.fillRect(QRect(xs.first(), ys[r], xs.last() - xs.first(), rowHeight),
+                             style.dark ? QColor(0x2c, 0x2c, 0x33) : QColor(0xee, 0xf1, 0xf5));
+        if ((style.headerRule && r == 1) || (style.rowRules && r > 0)) {
+            painter.setPen(rule);
+            painter.drawLine(xs.first(), ys[r], xs.last(), ys[r]);
+        }
+    }
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns; ++c) {
             const Merge m = mergeAt(r, c).value_or(Merge{r, c, 1, 1});
@@ -68,7 +87,7 @@ QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge>
             painter.setPen(style.dark ? QColor(0xdd, 0xdd, 0xdd) : QColor(0x20, 0x20, 0x20));
             painter.drawText(cell.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter | Qt::AlignLeft, rows[r][c]);
             if (style.rules) {
-                painter.setPen(style.dark ? QColor(0x60, 0x60, 0x60) : QColor(0xb0, 0xb0, 0xb0));
+                painter.setPen(rule);
                 painter.drawRect(cell);
             }
         }
@@ -126,6 +145,37 @@ private slots:
         }
         QTest::newRow("unruled, aligned columns") << drawTable(kCities, {false, false}) << plainCells(kCities);
         QTest::newRow("dark theme") << drawTable(kCities, {true, true}) << plainCells(kCities);
+
+        // Faults each of these once showed: short codes read alone lost their
+        // case or became digits, a first letter its shape, a name its accent;
+        // a dark grid lost a column of numbers; monospaced and zebra tables
+        // gained an empty column; a table ruled under its header lost rows.
+        const QList<QStringList> codes{{"Name", "Code", "Symbol", "Tool"},
+                                       {"Cocos Islands", "CC", "Sm", "rspf"},
+                                       {"Somalia", "SO", "Co", "ttyd"},
+                                       {"Chagos", "IO", "Cs", "mdns"},
+                                       {"Curaçao", "CW", "Zn", "sshd"},
+                                       {"Oman", "OM", "Mg", "bash"},
+                                       {"Iraq", "IQ", "Fe", "cron"}};
+        QTest::newRow("short codes keep case, shape and accents") << drawTable(codes, {}) << plainCells(codes);
+        const QList<QStringList> counts{{"Port", "Service", "Count"},
+                                        {"21", "ftp", "111"},
+                                        {"22", "ssh", "342"},
+                                        {"80", "http", "7"},
+                                        {"443", "https", "1024"}};
+        QTest::newRow("dark grid keeps its numbers") << drawTable(counts, {true, true}) << plainCells(counts);
+        Style mono{false, false};
+        mono.family = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("monospaced, no extra column") << drawTable(kCities, mono) << plainCells(kCities);
+        Style zebra{false, false};
+        zebra.zebra = true;
+        QTest::newRow("zebra rows, no extra column") << drawTable(kCities, zebra) << plainCells(kCities);
+        Style header{false, false};
+        header.headerRule = true;
+        QTest::newRow("rule under the header only, every row") << drawTable(counts, header) << plainCells(counts);
+        Style rowRules{false, true};
+        rowRules.rowRules = true;
+        QTest::newRow("rules between rows only, dark") << drawTable(codes, rowRules) << plainCells(codes);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);
@@ -145,6 +195,42 @@ private slots:
             blank.fill(Qt::white);
             QTest::newRow("blank") << blank << ScrivoTable{};
         }
+    }
+
+    // Noise across a whole screen is refused, and the engine is free again.
+    void noiseIsRefused()
+    {
+        QImage noise(1920, 1080, QImage::Format_RGB32);
+        quint32 state = 12345;
+        for (int y = 0; y < noise.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = qRgb(state >> 24, (state >> 16) & 0xff, (state >> 8) & 0xff);
+            }
+        }
+        std::optional<TableCaptureService::Outcome> outcome;
+        TableCaptureService::shared().captureTable(noise, [&](const TableCaptureService::Outcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        QVERIFY(std::holds_alternative<TableCaptureError>(*outcome));
+        QCOMPARE(std::get<TableCaptureError>(*outcome).errorCase(), TableCaptureError::noTableDetected);
+        QVERIFY(VisionEngine::isFree());
+    }
+
+    // Out of time, the real engine reads no further: no table, no fallback,
+    // and the engine is free again. A budget of nothing runs out before the
+    // first word on any machine.
+    void outOfTimeReadsNoFurther()
+    {
+        const LogRecorder log({QStringLiteral("com.halvern.scrivo.TableRecognition")});
+        TableCaptureService service(TableCaptureService::defaultEngine(), std::chrono::milliseconds(0));
+        std::optional<TableCaptureService::Outcome> outcome;
+        service.captureTable(drawTable(kCities, {}), [&](const TableCaptureService::Outcome &o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        QVERIFY(std::holds_alternative<TableCaptureError>(*outcome));
+        QCOMPARE(std::get<TableCaptureError>(*outcome).errorCase(), TableCaptureError::noTableDetected);
+        QVERIFY(!log.messages().contains(QStringLiteral("Starting fast table text fallback")));
+        QVERIFY(VisionEngine::isFree());
     }
 
     void recognisesDrawnTables()

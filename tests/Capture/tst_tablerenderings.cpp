@@ -149,14 +149,15 @@ private slots:
         QTest::addColumn<QJsonArray>("expected");
         QString unpaired = QStringLiteral("x");
         unpaired.prepend(QChar(0xD800));
+        // A lone inner array is wrapped in QJsonValue: in braces alone clang copies it instead of nesting it.
 
         QTest::newRow("ragged padded, spans dropped")
             << table({{cell("a", 2, 2), cell("b")}, {cell("c")}})
             << QJsonArray{QJsonArray{"a", "b"}, QJsonArray{"c", ""}};
         QTest::newRow("quotes, backslashes, line breaks, emoji")
             << table({{cell("\"q\""), cell("\\"), cell("a\r\nb"), cell(QStringLiteral("😀 é"))}})
-            << QJsonArray{QJsonArray{"\"q\"", "\\", "a\r\nb", QStringLiteral("😀 é")}};
-        QTest::newRow("unpaired surrogate survives") << oneCell(unpaired) << QJsonArray{QJsonArray{unpaired}};
+            << QJsonArray{QJsonValue(QJsonArray{"\"q\"", "\\", "a\r\nb", QStringLiteral("😀 é")})};
+        QTest::newRow("unpaired surrogate survives") << oneCell(unpaired) << QJsonArray{QJsonValue(QJsonArray{unpaired})};
         QTest::newRow("no rows") << ScrivoTable{} << QJsonArray{};
         QTest::newRow("three empty rows") << table({{}, {}, {}}) << QJsonArray{QJsonArray{}, QJsonArray{}, QJsonArray{}};
     }

@@ -2,10 +2,12 @@
 #include "AppDelegate.h"
 #include "Capture/AppSettings.h"
 #include "Capture/ScrivoTable.h"
+#include "History/ClipboardMonitor.h"
 #include "History/SBMItem.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include "LogRecorder.h"
 #include "StdoutCapture.h"
 #include "HistoryTestTools.h"
 #include "ForeignClipboard.h"
@@ -13,6 +15,7 @@
 #include "TestImages.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,6 +45,7 @@ class ClipboardMonitorTest : public QObject
     ForeignClipboard m_clipboard;
 
     QStringList history() { return HistoryTestTools::titlesOf(SBMItem::fetchAll()); }
+    [[nodiscard]] bool poll() { return HistoryTestTools::pollClipboard(*m_delegate); }
 
 
 private slots:
@@ -107,7 +111,7 @@ private slots:
             m_delegate->saveItem(text);
         for (const QString &text : std::as_const(copies)) {
             QVERIFY(m_clipboard.copyText(text));
-            m_delegate->checkClipboard();
+            QVERIFY(poll());
         }
         QCOMPARE(history(), expected);
     }
@@ -123,7 +127,7 @@ private slots:
         }
         QVERIFY(m_clipboard.copy(png, QStringLiteral("image/png")));
         QVERIFY(!Pasteboard::general().string());
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
         QCOMPARE(history(), QStringList{"a"});
     }
 
@@ -133,13 +137,13 @@ private slots:
         item->setText(QStringLiteral("hunter2"));
         item->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
         QVERIFY(Pasteboard::general().writeItem(item));
-        m_delegate->checkClipboard();
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
+        QVERIFY(poll());
         QCOMPARE(history(), QStringList{});
 
         // The next text after it is recorded as usual.
         QVERIFY(m_clipboard.copyText(QStringLiteral("plain")));
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
         QCOMPARE(history(), QStringList{"plain"});
     }
 
@@ -156,10 +160,8 @@ private slots:
 
         QVERIFY(m_clipboard.copyText(QStringLiteral("now")));
         StdoutCapture out;
-        for (int i = 0; i < 4; ++i) {
-            m_delegate->checkClipboard();
-            QTest::qWait(0);
-        }
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(poll());
         QCOMPARE(out.lines(), QStringList{"Item saved successfully"});
         QCOMPARE(history(), (QStringList{"from the future", "now"}));
     }
@@ -175,16 +177,16 @@ private slots:
         m_delegate->ignoredClipboardValue = tableText;
         QVERIFY(Pasteboard::general().setString(tableText));
         for (int i = 0; i < 3; ++i)
-            m_delegate->checkClipboard();
+            QVERIFY(poll());
         QCOMPARE(history(), tableOnly);
         QCOMPARE(m_delegate->ignoredClipboardValue, tableText);
 
         // Another text drops the mark; the table's text copied later is a copy like any other.
         QVERIFY(m_clipboard.copyText(QStringLiteral("other")));
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
         QVERIFY(!m_delegate->ignoredClipboardValue);
         QVERIFY(m_clipboard.copyText(tableText));
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
         QCOMPARE(history(), (QStringList{tableText, "other", table.historyTitle()}));
     }
 
@@ -195,11 +197,92 @@ private slots:
         m_delegate->saveItem(QStringLiteral("newest"));
 
         QVERIFY(m_clipboard.copyText(table.historyTitle()));
-        m_delegate->checkClipboard();
+        QVERIFY(poll());
         const QList<SBMItem> entries = SBMItem::fetchAll();
         QCOMPARE(HistoryTestTools::titlesOf(entries), (QStringList{table.historyTitle(), "newest", table.historyTitle()}));
         QVERIFY(!entries[0].table);
         QCOMPARE(entries[2].table, std::optional<ScrivoTable>(table));
+    }
+    // A poll with no change since the last one asks the owner for nothing.
+    void readsOnlyWhenTheClipboardChanges()
+    {
+        QVERIFY(m_clipboard.copy("once"));
+        QVERIFY(poll());
+        QCOMPARE(m_clipboard.requestsServed(), 1);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(poll());
+            QTest::qWait(20);
+        }
+        QCOMPARE(m_clipboard.requestsServed(), 1);
+        QCOMPARE(history(), QStringList{"once"});
+
+        QVERIFY(m_clipboard.copy("twice"));
+        QVERIFY(poll());
+        QCOMPARE(history(), (QStringList{"twice", "once"}));
+    }
+
+    // What the clipboard holds when it is marked as seen is not recorded, nor even read.
+    void markedAsSeenIsNotRead()
+    {
+        QVERIFY(m_clipboard.copy("already there"));
+        m_delegate->clipboardMonitor().treatCurrentClipboardAsSeen();
+        QVERIFY(poll());
+        QVERIFY(poll());
+        QCOMPARE(m_clipboard.requestsServed(), 0);
+        QCOMPARE(history(), QStringList{});
+
+        QVERIFY(m_clipboard.copy("copied later"));
+        QVERIFY(poll());
+        QCOMPARE(history(), QStringList{"copied later"});
+    }
+
+    // An owner that hangs costs its one copy: the poll returns at once, the
+    // read gives up after about a second, and the next copy is recorded.
+    void ownerThatHangsCostsOneCopy()
+    {
+        LogRecorder log({QStringLiteral("com.halvern.scrivo.Pasteboard")});
+        QVERIFY(m_clipboard.copy("held by a hung program"));
+        QVERIFY(m_clipboard.freeze());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        m_delegate->checkClipboard();
+        // Qt's own read would hold this thread for 5 s or more.
+        QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(m_delegate->clipboardMonitor().isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->clipboardMonitor().isReading(), 30000);
+        QCOMPARE(history(), QStringList{});
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.messages().first().contains(QLatin1String("did not hand over its text")),
+                 qPrintable(log.messages().first()));
+
+        // Its late answer, once it runs again, goes nowhere.
+        QVERIFY(m_clipboard.thaw());
+        QVERIFY(m_clipboard.copy("next"));
+        QVERIFY(poll());
+        QCOMPARE(history(), QStringList{"next"});
+    }
+
+    // A text too large for one transfer comes in pieces, which are joined
+    // before the text is decoded (a character may be split between two).
+    void readsLargeTexts()
+    {
+        QString large;
+        const QString piece = QStringLiteral("Zeile \u00FC\u20AC\U0001F600 ");
+        while (large.size() < 3 * 1024 * 1024)
+            large += piece + QString::number(large.size()) + QLatin1Char('\n');
+        QVERIFY(m_clipboard.copy(large.toUtf8()));
+        QVERIFY(poll());
+        const QStringList titles = history();
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles.first().size(), large.size());
+        QVERIFY(titles.first() == large);
+    }
+
+    void readsLatin1Strings()
+    {
+        QVERIFY(m_clipboard.copy(QByteArray("caf\xE9", 4), QStringLiteral("STRING")));
+        QVERIFY(poll());
+        QCOMPARE(history(), QStringList{QStringLiteral("caf\u00E9")});
     }
 };
 

@@ -270,7 +270,8 @@ private slots:
         m_router->addMenuItem(QStringLiteral("older"));
         QVERIFY(m_clipboard.copyText(QStringLiteral("on the clipboard")));
         m_menu->actions().value(0)->trigger();
-        QCOMPARE(HistoryTestTools::titlesOf(SBMItem::fetchAll()), QStringList{"on the clipboard"});
+        // The delegate's poll reads the clipboard off the main thread and records it when the text arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::titlesOf(SBMItem::fetchAll()), QStringList{"on the clipboard"}, 30000);
         QCOMPARE(history(), QStringList{});
     }
 };

@@ -17,6 +17,7 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 
@@ -324,7 +325,7 @@ private slots:
         // The application's own table copy is not recorded again; a text is
         // recorded as the newest entry by the next poll.
         QCOMPARE(m_delegate->ignoredClipboardValue, table ? std::optional<QString>(copied) : std::nullopt);
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history().value(0), table ? QStringLiteral("newest") : copied);
     }
 

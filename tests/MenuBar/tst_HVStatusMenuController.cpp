@@ -13,6 +13,7 @@
 #include "Settings/TranslationService.h"
 
 #include "StdoutCapture.h"
+#include "AppTestTools.h"
 #include "DesktopTools.h"
 #include "TestEnvironment.h"
 
@@ -25,19 +26,12 @@
 
 #include <memory>
 
+using AppTestTools::drainMainQueue;
+using AppTestTools::noticeOnScreen;
+
 namespace {
 
 using Kind = CopyAlertNotifiaction::Case;
-
-// What another program reads from the clipboard, while our event loop serves it.
-// The heading of the notice on screen, or empty when none is.
-QString noticeOnScreen()
-{
-    const FloatingAlertController &alerts = FloatingAlertController::shared();
-    if (!alerts.isVisible() || !alerts.currentType())
-        return QString();
-    return DVAlertDisplayViewController::headingText(*alerts.currentType());
-}
 
 QString heading(Kind kind)
 {
@@ -52,18 +46,6 @@ QList<QWidget *> translationWindows()
             windows.append(widget);
     }
     return windows;
-}
-
-// Runs the event loop until everything queued on the main queue so far has run.
-bool drainMainQueue()
-{
-    bool done = false;
-    MainQueue::async([&done] { done = true; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done && elapsed.elapsed() < 30000)
-        QTest::qWait(10);
-    return done;
 }
 
 // Runs the event loop until a timer started now for that long has fired;

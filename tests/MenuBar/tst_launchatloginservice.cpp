@@ -2,6 +2,7 @@
 #include "MenuBar/LaunchAtLoginService.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "RawDefaults.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -143,6 +144,22 @@ private slots:
         QVERIFY(defaults.boolForKey(LaunchAtLoginService::migrationCompletedKey));
         // The legacy key is only ever read.
         QCOMPARE(defaults.contains(AppSettings::Keys::openAtLogin), legacy >= 0);
+    }
+
+    // A flag the settings cannot read may mean the migration ran: it is not
+    // run again (it could turn launch at login back on), and the flag stays.
+    void unreadableFlagIsLeftAlone()
+    {
+        UserDefaults &defaults = UserDefaults::standard();
+        QVERIFY(defaults.setBool(AppSettings::Keys::openAtLogin, true));
+        QVERIFY(RawDefaults::writeEntry(defaults.filePath(), LaunchAtLoginService::migrationCompletedKey,
+                                        R"({"bool": "done"})"));
+        defaults.reload();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read; the legacy launch-at-login")));
+        service().migrateLegacySettingIfNeeded();
+        QVERIFY(!QFileInfo::exists(entryPath()));
+        QCOMPARE(RawDefaults::entry(defaults.filePath(), LaunchAtLoginService::migrationCompletedKey),
+                 QByteArray(R"({"bool":"done"})"));
     }
 
     // A failed registration is logged and tried again at every launch until it

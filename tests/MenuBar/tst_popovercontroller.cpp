@@ -20,12 +20,15 @@
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include "AppTestTools.h"
 #include "DesktopTools.h"
 #include "HistoryTestTools.h"
 #include "ModalAlertWatcher.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,26 +40,10 @@
 
 #include <memory>
 
+using AppTestTools::drainMainQueue;
+using AppTestTools::noticeOnScreen;
+
 namespace {
-
-bool drainMainQueue()
-{
-    bool done = false;
-    MainQueue::async([&done] { done = true; });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done && elapsed.elapsed() < 30000)
-        QTest::qWait(10);
-    return done;
-}
-
-QString noticeOnScreen()
-{
-    const FloatingAlertController &alerts = FloatingAlertController::shared();
-    if (!alerts.isVisible() || !alerts.currentType())
-        return QString();
-    return DVAlertDisplayViewController::headingText(*alerts.currentType());
-}
 
 ScrivoTable priceTable()
 {
@@ -80,7 +67,7 @@ class PopoverControllerTest : public QObject
 
     StatusMenuView *view() const
     {
-        return m_controller->popoverWindow ? m_controller->popoverWindow->findChild<StatusMenuView *>() : nullptr;
+        return m_controller->statusMenuView();
     }
 
     QStringList shownTitles() const
@@ -91,8 +78,19 @@ class PopoverControllerTest : public QObject
         return titles;
     }
 
+    // A window of ours that was hidden keeps the focus for a moment; when Qt then
+    // sees the focus gone, it closes every popup, a newly opened one included.
+    // A user's key press or click gives the new popover the focus first; here, wait.
+    static bool settleFocus()
+    {
+        return QTest::qWaitFor(
+            [] { return !QGuiApplication::focusWindow() || QGuiApplication::focusWindow()->isVisible(); }, 10000);
+    }
+
     bool open()
     {
+        if (!settleFocus())
+            return false;
         m_controller->toggleStatusMenu();
         return m_controller->popoverWindow && QTest::qWaitForWindowExposed(m_controller->popoverWindow)
             && m_controller->isStatusMenuShown() && drainMainQueue();
@@ -138,6 +136,7 @@ private slots:
         QCOMPARE(popover->size(), QSize(304, HVStatusMenuController::popoverHeight(2)));
         QCOMPARE(shownTitles(), (QStringList{"b", "a"}));
         const QList<StatusMenuHistoryItem> first = view()->allItems();
+        const QPointer<StatusMenuView> firstView = view();
         QCOMPARE(first.at(0).sourceIndex, 0);
         QCOMPARE(first.at(1).tintIndex, 1);
         // Nothing has the keyboard focus in it, the search field least of all.
@@ -150,7 +149,8 @@ private slots:
 
         m_delegate->saveItem(QStringLiteral("c"));
         QVERIFY(open());
-        QVERIFY(m_controller->popoverWindow != popover);
+        // A new view, with this opening's snapshot.
+        QVERIFY(view() != firstView.data());
         QCOMPARE(shownTitles(), (QStringList{"c", "b", "a"}));
         QVERIFY(view()->allItems().at(1).id != first.at(0).id);
         QCOMPARE(view()->allItems().at(1).title, first.at(0).title);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(noticeOnScreen(), DVAlertDisplayViewController::headingText(CopyAlertNotifiaction::copied));
         QVERIFY(!m_delegate->ignoredClipboardValue);
         // The clipboard monitor then makes it the newest entry.
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history(), (QStringList{"older", "newer"}));
     }
 
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(DesktopTools::clipboardText(DVUtliity::csvPasteboardType()), csv);
         QCOMPARE(m_delegate->ignoredClipboardValue, std::optional<QString>(csv));
         QCOMPARE(noticeOnScreen(), QString());
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history().size(), 1);
     }
 
@@ -331,9 +331,30 @@ private slots:
         QCOMPARE(m_delegate->tabToLoad, DVTabs::General);
     }
 
+    // Opened right after another window of ours that had the focus was hidden,
+    // as onboarding does when it is finished: the popover stays open.
+    void staysOpenAfterAFocusedWindowHides()
+    {
+        QVERIFY(settleFocus());
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        m_controller->toggleStatusMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
+        // Longer than Qt waits before it takes the focus for gone.
+        QTest::qWait(1000);
+        QVERIFY(m_controller->isStatusMenuShown());
+        QVERIFY(m_controller->popoverWindow->isVisible());
+    }
+
     // A later start brings the popover forward; it stays open when it is open already.
     void bringsForward()
     {
+        QVERIFY(settleFocus());
         QVERIFY(m_controller->bringStatusMenuForward());
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->popoverWindow));
         QWidget *popover = m_controller->popoverWindow;

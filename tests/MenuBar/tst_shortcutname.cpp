@@ -2,6 +2,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
 
+#include "RawDefaults.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -179,6 +180,25 @@ private slots:
             if (read)
                 QCOMPARE(*read, *stored);
         }
+    }
+
+    // A migration flag the settings cannot read may mean the migration ran:
+    // Capture & Translate keeps its shortcut, and the flag stays as it is.
+    void unreadableMigrationFlagIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.json"));
+        {
+            UserDefaults defaults(file);
+            QVERIFY(defaults.setString(keyFor(QStringLiteral("captureAndTranslateSC")), kShiftSuper1));
+        }
+        QVERIFY(RawDefaults::writeEntry(file, ShortcutName::didMigrateCaptureTranslateKey, R"({"bool": 1})"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Global shortcuts are not available: .+"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read; the Capture & Translate shortcut"));
+        Launch launch(file, {true, true});
+        const UserDefaults onDisk(file);
+        QCOMPARE(describe(onDisk, keyFor(QStringLiteral("captureAndTranslateSC"))), kShiftSuper1);
+        QCOMPARE(RawDefaults::entry(file, ShortcutName::didMigrateCaptureTranslateKey), QByteArray(R"({"bool":1})"));
     }
 
     void withoutX11NothingIsGrabbed()

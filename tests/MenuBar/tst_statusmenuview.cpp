@@ -186,7 +186,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         StatusMenuHistorySection *section = view->historySection();
         if (listHeight < 0) {
-            QVERIFY(section->emptyView()->isVisible());
+            QVERIFY(section->emptyView() && section->emptyView()->isVisible());
             QVERIFY(section->emptyView()->height() >= StatusMenuEmptyHistoryView::minimumHeight);
         } else {
             QVERIFY(section->listView()->isVisible());
@@ -276,7 +276,7 @@ private slots:
         view->historySection()->searchField()->setText(query);
         StatusMenuHistorySection *section = view->historySection();
         QCOMPARE(section->listView()->isVisible(), shows == QLatin1String("list"));
-        QCOMPARE(section->emptyView()->isVisible(), shows == QLatin1String("empty"));
+        QCOMPARE(section->emptyView() && section->emptyView()->isVisible(), shows == QLatin1String("empty"));
         QCOMPARE(section->noMatchLabel()->isVisible(), shows == QLatin1String("no match"));
         if (shows == QLatin1String("no match"))
             QCOMPARE(section->noMatchLabel()->text(), QStringLiteral("No matching captures"));

@@ -20,7 +20,9 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Permission/ScreenCaptureAccess.h"
 
+#include "AppTestTools.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "LogRecorder.h"
 #include "ModalAlertWatcher.h"
 #include "RuledTableImage.h"
@@ -33,6 +35,9 @@
 
 #include <atomic>
 #include <memory>
+
+using AppTestTools::drainMainQueue;
+using AppTestTools::noticeOnScreen;
 
 namespace {
 
@@ -82,35 +87,19 @@ QString heading(Kind kind)
     return DVAlertDisplayViewController::headingText(kind);
 }
 
-// The heading of the notice on screen, or empty when none is.
-QString noticeOnScreen()
-{
-    const FloatingAlertController &alerts = FloatingAlertController::shared();
-    if (!alerts.isVisible() || !alerts.currentType())
-        return QString();
-    return DVAlertDisplayViewController::headingText(*alerts.currentType());
-}
-
-// Runs the event loop until everything queued on the main queue so far has run.
-bool drainMainQueue()
-{
-    bool done = false;
-    MainQueue::async([&done] { done = true; });
-    return QTest::qWaitFor([&done] { return done; }, 30000);
-}
-
 // A recognition engine that answers with errors only.
 TableCaptureService::Engine failingEngine(bool available)
 {
     const ScrivoError broken = TextRecognizer::makeError(TextRecognizer::internalError, QStringLiteral("engine broke"));
     return TableCaptureService::Engine{
         [available] { return available; },
-        [broken](const QImage &) { return TableStructureRecognizer::Result{{}, broken}; },
-        [broken](const QImage &) {
+        [broken](const QImage &, TableCaptureService::Deadline) { return TableStructureRecognizer::Result{{}, broken}; },
+        [broken](const QImage &, TableCaptureService::Deadline) {
             TextRecognizer::Result result;
             result.error = broken;
             return result;
         },
+        {},
     };
 }
 
@@ -308,7 +297,7 @@ private slots:
         QCOMPARE(m_alerts.shown, 0);
 
         QCOMPARE(m_delegate->ignoredClipboardValue, std::optional<QString>(plainText));
-        m_delegate->checkClipboard();
+        QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history(), (QStringList{kCitiesTitle, "earlier"}));
     }
 

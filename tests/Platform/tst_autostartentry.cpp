@@ -50,6 +50,8 @@ private slots:
         QCOMPARE(AutostartEntry::defaultFilePath(),
                  qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/com.halvern.scrivo.desktop"));
         QCOMPARE(AutostartEntry::mainApplication().program(), QCoreApplication::applicationFilePath());
+        // A program in a build folder has no installed desktop entry.
+        QCOMPARE(AutostartEntry::mainApplication().applicationEntry(), QString());
     }
 
     void statusReadsTheEntryAsTheSessionDoes_data()
@@ -131,6 +133,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(entryPath()));
         QCOMPARE(entry.status(), AutostartEntry::Status::notRegistered);
         expectSuccess(entry.unregisterEntry());
+    }
+
+    // Installed, the entry is the application's own, starting the program that asked.
+    void registeredEntryCarriesTheApplicationsEntry_data()
+    {
+        QTest::addColumn<QByteArray>("application");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray plain = "[Desktop Entry]\nType=Application\nName=Scrivo\nExec=/bin/sh\nTryExec=/bin/sh\n"
+                                 "Terminal=false\n";
+        QTest::newRow("installed entry")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Scrivo\nName[de]=Scrivo\nComment=Copy text\n"
+                          "Comment[de]=Text kopieren\nExec=scrivo\nTryExec=scrivo\nIcon=com.halvern.scrivo\n"
+                          "Terminal=false\nStartupWMClass=Scrivo\n")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=Scrivo\nName[de]=Scrivo\nComment=Copy text\n"
+                          "Comment[de]=Text kopieren\nExec=/bin/sh\nTryExec=/bin/sh\nIcon=com.halvern.scrivo\n"
+                          "Terminal=false\nStartupWMClass=Scrivo\n");
+        QTest::newRow("unreadable entry") << QByteArray("this is not a key file\n") << plain;
+    }
+
+    void registeredEntryCarriesTheApplicationsEntry()
+    {
+        QFETCH(QByteArray, application);
+        QFETCH(QByteArray, written);
+        const QString applicationPath = m_dir.filePath(QStringLiteral("share/applications/com.halvern.scrivo.desktop"));
+        writeFile(applicationPath, application);
+        if (QByteArray(QTest::currentDataTag()) == "unreadable entry")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read.*names the program only")));
+
+        const AutostartEntry entry(entryPath(), QStringLiteral("/bin/sh"), applicationPath);
+        expectSuccess(entry.registerEntry());
+        QCOMPARE(readFile(entryPath()), written);
+        QCOMPARE(entry.status(), AutostartEntry::Status::enabled);
+        // The installed entry itself is left as it was.
+        QCOMPARE(readFile(applicationPath), application);
     }
 
     void registerFailureSaysWhatIsInTheWay_data()

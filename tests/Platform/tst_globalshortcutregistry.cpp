@@ -348,6 +348,31 @@ private slots:
         QCOMPARE(recorder.pressed.size(), 1);
     }
 
+    // A popup of ours holds the keyboard while it is open; the shortcut
+    // still works, also when the popup opened between its press and release.
+    void shortcutsWorkWhileAPopupHoldsTheKeyboard()
+    {
+        KeyTarget popup;
+        popup.setWindowFlags(Qt::Popup);
+        popup.resize(120, 80);
+        m_registry->onKeyDown(ShortcutName::captureSC(), m_context.get(), [this, &popup] {
+            ++m_actions;
+            if (!popup.isVisible())
+                popup.show();
+        });
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("shift+super+2")}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_actions, 1, kTimeout);
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("shift+super+2")}));
+        PRESS("shift+super+2");
+        SETTLE();
+        QCOMPARE(m_actions, 2);
+        QVERIFY(popup.isVisible());
+        // Taken by the shortcut, not given to the popup.
+        QVERIFY(popup.pressed.isEmpty());
+        popup.close();
+    }
+
     void modifierMappingChangeRenewsGrabs()
     {
         m_registry->onKeyDown(ShortcutName::captureSC(), m_context.get(), [this] { ++m_actions; });

@@ -14,12 +14,15 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -78,6 +81,18 @@ class tst_GeneralSettings : public QObject
     }
 
     static QString autostartFolder() { return QFileInfo(AutostartEntry::defaultFilePath()).absolutePath(); }
+
+    // The older controls lie under the form, hidden; shown here on top, they are used as a user would.
+    void showOlderControls()
+    {
+        showTab();
+        auto *older = m_tab->findChild<QWidget *>(QStringLiteral("olderControls"));
+        QVERIFY(older);
+        QVERIFY(older->isHidden());
+        older->show();
+        older->raise();
+        QVERIFY(QTest::qWaitForWindowExposed(m_tab.get()));
+    }
 
 private slots:
     void initTestCase()
@@ -284,6 +299,137 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!toggle->isChecked(), kTimeout);
         other.kill();
         other.waitForFinished(kTimeout);
+    }
+
+    void olderBoxesWriteTheirSettings_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("capture sound") << "turnOffCaptureSoundCheckbox" << AppSettings::Keys::captureSound;
+        QTest::newRow("copy sound") << "playSoundOnCopyButton" << AppSettings::Keys::playSoundOnCopy;
+        QTest::newRow("notices") << "turnOffCaptureSuccessNotificationCheckbox"
+                                 << AppSettings::Keys::captureSuccessNotification;
+        QTest::newRow("QR codes") << "qrDetectCheckbox" << AppSettings::Keys::isQRDetectionEnabled;
+        QTest::newRow("clear on quit") << "clearHistoryOnQuitCheckbox" << AppSettings::Keys::clearHistoryOnQuit;
+    }
+
+    // A box that is on stores true, the capture sound's too (true: the sound plays).
+    void olderBoxesWriteTheirSettings()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        showOlderControls();
+        auto *older = control<QCheckBox>(box);
+        QVERIFY(older);
+        for (const bool on : {true, false}) {
+            // On the box itself, which is all of the control that takes clicks.
+            QTest::mouseClick(older, Qt::LeftButton, {}, QPoint(8, older->height() / 2));
+            QCOMPARE(older->isChecked(), on);
+            QCOMPARE(storedEntry(key), boolEntry(on));
+        }
+    }
+
+    void olderStepperActsFromElevenToNinetyNine_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("stored"); // afterwards; 15 was stored before
+        QTest::addColumn<QString>("field");
+        QTest::newRow("10 up to 11") << 10 << int(Qt::Key_Up) << qint64(11) << "11";
+        QTest::newRow("98 up to 99") << 98 << int(Qt::Key_Up) << qint64(99) << "99";
+        QTest::newRow("11 down to 10") << 11 << int(Qt::Key_Down) << qint64(15) << "";
+        QTest::newRow("99 up to 100") << 99 << int(Qt::Key_Up) << qint64(15) << "";
+    }
+
+    void olderStepperActsFromElevenToNinetyNine()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(qint64, stored);
+        QFETCH(QString, field);
+        UserDefaults::standard().setInteger(AppSettings::Keys::copyHistoryCount, 15);
+        showOlderControls();
+        auto *stepper = control<QSpinBox>(QStringLiteral("copyHistoryStepper"));
+        auto *text = control<QLineEdit>(QStringLiteral("copyHistoryTextField"));
+        QVERIFY(stepper && text);
+        {
+            const QSignalBlocker quiet(stepper);
+            stepper->setValue(from);
+        }
+        stepper->setFocus();
+        QTest::keyClick(stepper, Qt::Key(key));
+        QCOMPARE(storedEntry(AppSettings::Keys::copyHistoryCount), integerEntry(stored));
+        QCOMPARE(text->text(), field);
+    }
+
+    void olderCountFieldStoresWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("stored"); // 15 was stored before
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("+25") << "+25" << qint64(25) << "+25";
+        QTest::newRow("120") << "120" << qint64(120) << "120";
+        QTest::newRow("letters") << "abc" << qint64(15) << "15";
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << qint64(15) << "15";
+        QTest::newRow("a space") << " 30" << qint64(15) << "15";
+        // Below the form's range: a count under 1 would empty the history.
+        QTest::newRow("0") << "0" << qint64(10) << "0";
+        QTest::newRow("5000") << "5000" << qint64(200) << "5000";
+    }
+
+    void olderCountFieldStoresWhatIsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, stored);
+        QFETCH(QString, shown);
+        UserDefaults::standard().setInteger(AppSettings::Keys::copyHistoryCount, 15);
+        showOlderControls();
+        auto *text = control<QLineEdit>(QStringLiteral("copyHistoryTextField"));
+        auto *stepper = control<QSpinBox>(QStringLiteral("copyHistoryStepper"));
+        QVERIFY(text && stepper);
+        text->setFocus();
+        // Pasted, so that the field changes in one edit.
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(storedEntry(AppSettings::Keys::copyHistoryCount), integerEntry(stored));
+        QCOMPARE(text->text(), shown);
+        QCOMPARE(stepper->value(), std::clamp<int>(int(stored), stepper->minimum(), stepper->maximum()));
+
+        // Emptied: the stored count comes back and is written back unchanged.
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QCOMPARE(text->text(), QString::number(stored));
+        QCOMPARE(storedEntry(AppSettings::Keys::copyHistoryCount), integerEntry(stored));
+    }
+
+    void olderLaunchAtLoginBoxShowsWhatTheSystemAnswers()
+    {
+        showOlderControls();
+        auto *box = control<QCheckBox>(QStringLiteral("launchAtLoginCheckbox"));
+        QVERIFY(box);
+        const QPoint onTheBox(8, box->height() / 2);
+        QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+        QVERIFY(box->isChecked());
+        QVERIFY(QFile::exists(AutostartEntry::defaultFilePath()));
+        QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!QFile::exists(AutostartEntry::defaultFilePath()));
+
+        // A file where the autostart folder must be: the box stays off and the error is shown.
+        QVERIFY(QDir(autostartFolder()).removeRecursively());
+        {
+            QFile blocker(autostartFolder());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+        QVERIFY(!box->isChecked());
+        QMessageBox *error = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((error = m_tab->findChild<QMessageBox *>(QStringLiteral("launchAtLoginError")))
+                                     && error->isVisible(),
+                                 kTimeout);
+        QVERIFY2(error->text().contains(autostartFolder()), qPrintable(error->text()));
+        error->button(QMessageBox::Ok)->click();
+        QVERIFY(QFile::remove(autostartFolder()));
     }
 
     void aSettingThatCannotBeSavedIsShown()

@@ -10,12 +10,16 @@
 #include "Settings/MainWindowController.h"
 #include "Settings/ShortcutSettingsView.h"
 #include "Settings/ViewController.h"
+#include "MenuBar/SoftwareUpdateService.h"
 
+#include "DesktopTools.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
 
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
@@ -38,6 +42,35 @@ QRgb colourAt(QWidget *view, QWidget *part)
 int lightness(QRgb colour)
 {
     return QColor(colour).lightness();
+}
+
+// A dark desktop theme's colours.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    dark.setColor(QPalette::Link, QColor(0x6a, 0xb0, 0xf3));
+    return dark;
+}
+
+// How many pixels differ between two grabs of the same place.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 }
@@ -108,6 +141,8 @@ private slots:
         everything.translation = true;
         Capabilities::setOverrideForTesting(everything);
         m_delegate = std::make_unique<AppDelegate>(m_dir.filePath(QStringLiteral("Dupelo.sqlite")));
+        // The edition with the update button.
+        m_delegate->edition = Edition::direct;
     }
 
     void cleanupTestCase()
@@ -261,6 +296,85 @@ private slots:
         verifyHighlighted(view->generalStackViewTab(), true);
         QVERIFY(lightness(colourAt(view, view->headerBackgroundView()))
                 < lightness(colourAt(view, view->tabDetailsContainerView())));
+    }
+
+    // Walking the window with Tab, every control the keyboard reaches looks
+    // different while it has the keyboard than while the one before it has.
+    void everyControlTheKeyboardReachesShowsIt_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("dark");
+        const struct {
+            const char *name;
+            DVTabs tab;
+        } tabs[] = {{"General", DVTabs::General}, {"Shortcuts", DVTabs::ShortcutKeys}, {"About", DVTabs::About}};
+        for (const auto &tab : tabs) {
+            QTest::addRow("%s, light", tab.name) << int(tab.tab) << false;
+            QTest::addRow("%s, dark", tab.name) << int(tab.tab) << true;
+        }
+    }
+
+    void everyControlTheKeyboardReachesShowsIt()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, dark);
+        m_delegate->presentSettings(DVTabs(tab));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible() && window()->windowHandle()->isExposed(), kTimeout);
+        if (dark)
+            window()->setPalette(darkPalette());
+        window()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isActiveWindow(), kTimeout);
+        // Away from every control, so that none shows a hover.
+        QVERIFY(DesktopTools::xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+
+        QWidget *first = content()->generalStackViewTab();
+        first->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> road{first};
+        for (int step = 0; step < 100; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now && window()->isAncestorOf(now));
+            if (now == first)
+                break;
+            QVERIFY2(!road.contains(now), qPrintable(now->objectName()));
+            road.append(now);
+        }
+        // The three tab items and the tab's own controls.
+        QVERIFY(road.size() > 3);
+
+        for (int i = 0; i < road.size(); ++i) {
+            QWidget *control = road[i];
+            QWidget *before = road[(i + road.size() - 1) % road.size()];
+            const QRect around(control->mapTo(window(), QPoint(-3, -3)), control->size() + QSize(6, 6));
+            before->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage without = window()->grab(around).toImage();
+            control->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage with = window()->grab(around).toImage();
+            const QString name = QStringLiteral("%1 \"%2\" (%3)")
+                                     .arg(QString::fromLatin1(control->metaObject()->className()), control->objectName(),
+                                          control->accessibleName());
+            QVERIFY2(differingPixels(without, with) >= 8, qPrintable(name));
+        }
+    }
+
+    // The answer opens above the window it was asked from, as its dialog.
+    void updateAnswerIsADialogOfTheWindow()
+    {
+        m_delegate->presentSettings(DVTabs::About);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->isVisible() && window()->windowHandle()->isExposed(), kTimeout);
+        auto *check = content()->aboutVC()->findChild<QPushButton *>(QStringLiteral("checkForUpdatesButton"));
+        QVERIFY(check && check->isVisible());
+        QTest::mouseClick(check, Qt::LeftButton);
+        // This build names no feed, so the answer says why it cannot check.
+        QMessageBox *answer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((answer = window()->findChild<QMessageBox *>(QStringLiteral("updateError")))
+                                     && answer->isVisible(),
+                                 kTimeout);
+        QCOMPARE(answer->window()->parentWidget(), static_cast<QWidget *>(window()));
+        answer->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->findChild<QMessageBox *>(QStringLiteral("updateError")), kTimeout);
     }
 
     void fittedContentSize_data()

@@ -5,6 +5,7 @@
 #include "MenuBar/ShortcutName.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/HotKeys/GlobalShortcutRegistry.h"
+#include "Platform/HotKeys/PhysicalKeyTable.h"
 #include "Settings/DVShortcutTabViewController.h"
 #include "Settings/ShortcutRecorder.h"
 #include "Settings/ShortcutSettingsView.h"
@@ -25,6 +26,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -353,36 +355,144 @@ private slots:
         QCOMPARE(m_actions.value(QStringLiteral("captureSC")), 1);
     }
 
+    // What a recorder draws, read back from its pixels: the text's ink spans
+    // as wide as the whole text set in the face's font, so nothing is cut.
+    void recordersDrawTheirShortcutWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keyCode"); // -1: the name's preset as it starts
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Capture Text") << "captureSC" << -1 << 0 << "Shift+Super+2";
+        QTest::newRow("Capture Table") << "captureTableSC" << -1 << 0 << "Shift+Super+1";
+        QTest::newRow("Capture & Translate") << "captureAndTranslateSC" << -1 << 0 << "Ctrl+Shift+1";
+        QTest::newRow("Open Scrivo") << "OpenScrivo" << -1 << 0 << "Shift+Super+Space";
+        QTest::newRow("Open URLs") << "openURL" << -1 << 0 << "Ctrl+Shift+O";
+        QTest::newRow("Clear History") << "clearTCHistory" << -1 << 0 << "Ctrl+Shift+Backspace";
+        QTest::newRow("Clear History, restored") << "clearTCHistory" << 51 << kShiftSuper << "Shift+Super+Backspace";
+        const int all = KeyboardShortcut::knownModifiers;
+        QTest::newRow("every modifier, Page Down") << "clearTCHistory" << 0x79 << all << "Ctrl+Alt+Shift+Super+Page Down";
+        QTest::newRow("every modifier, Num Enter") << "clearTCHistory" << 0x4C << all << "Ctrl+Alt+Shift+Super+Num Enter";
+    }
+
+    void recordersDrawTheirShortcutWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keyCode);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        const HotKeyName *named = nullptr;
+        for (const HotKeyName &each : ShortcutName::all())
+            if (each.rawValue() == name)
+                named = &each;
+        QVERIFY(named);
+        if (keyCode >= 0)
+            registry().setShortcut(KeyboardShortcut(keyCode, modifiers), *named);
+        showTab();
+        QPushButton *drawn = face(*named);
+        QCOMPARE(drawn->text(), shown);
+
+        // Dark text on the light button, inside its frame.
+        const QImage image = drawn->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x)
+                if (QColor(image.pixel(x, y)).lightness() < 96) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right >= left, "no text drawn");
+        const int expected = drawn->fontMetrics().boundingRect(shown).width();
+        QVERIFY2(qAbs((right - left + 1) - expected) <= 3,
+                 qPrintable(QStringLiteral("ink %1 px wide, the whole text %2 px").arg(right - left + 1).arg(expected)));
+    }
+
+    // Every key the recorders can record, with all four modifiers, fits whole.
+    void everyRecordableShortcutFits()
+    {
+        showTab();
+        ShortcutRecorder *widest = recorder(ShortcutName::clearTCHistory());
+        QPushButton *drawn = face(ShortcutName::clearTCHistory());
+        const int room = drawn->contentsRect().width();
+        for (const PhysicalKeyTable::Key &key : PhysicalKeyTable::allKeys()) {
+            const KeyboardShortcut shortcut(key.carbonKeyCode, KeyboardShortcut::knownModifiers);
+            registry().setShortcut(shortcut, ShortcutName::clearTCHistory());
+            QCOMPARE(widest->text(), shortcut.displayText());
+            QCOMPARE(drawn->text(), shortcut.displayText());
+            QVERIFY2(drawn->fontMetrics().horizontalAdvance(drawn->text()) <= room, qPrintable(drawn->text()));
+        }
+        // Every recorder is as wide: the column lines up.
+        for (ShortcutRecorder *each : m_tab->settingsView()->recorders())
+            QCOMPARE(each->width(), widest->width());
+    }
+
+    // Restore Defaults against its table of presets, one row per name, with
+    // and without table capture. Before the click every name holds a
+    // shortcut of the user's own or none at all.
     void restoreDefaultsPutsBackEveryPreset_data()
     {
         QTest::addColumn<bool>("tableCapture");
-        QTest::newRow("with table capture") << true;
-        QTest::newRow("without table capture") << false;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QJsonValue>("expected");
+        // What the name's recorder shows afterwards; empty when the tab has no row for it.
+        QTest::addColumn<QString>("shown");
+        for (const bool tables : {true, false}) {
+            const QString suffix = tables ? QString() : QStringLiteral(", no table capture");
+            auto row = [&](const char *name, const QJsonValue &expected, const QString &shown) {
+                QTest::newRow(qPrintable(QLatin1String(name) + suffix))
+                    << tables << QString::fromLatin1(name) << expected << shown;
+            };
+            row("captureSC", shortcutEntry(19, kShiftSuper), QStringLiteral("Shift+Super+2"));
+            // Where tables cannot be captured the name is left as it was.
+            row("captureTableSC", tables ? shortcutEntry(18, kShiftSuper) : shortcutEntry(0x05, kCtrlAlt),
+                tables ? QStringLiteral("Shift+Super+1") : QString());
+            // No row without translation, yet it is restored too.
+            row("captureAndTranslateSC", shortcutEntry(18, kCtrlShift), QString());
+            row("OpenScrivo", shortcutEntry(49, kShiftSuper), QStringLiteral("Shift+Super+Space"));
+            row("openURL", shortcutEntry(31, kCtrlShift), QStringLiteral("Ctrl+Shift+O"));
+            // Not the Ctrl+Shift+Backspace it starts with.
+            row("clearTCHistory", shortcutEntry(51, kShiftSuper), QStringLiteral("Shift+Super+Backspace"));
+        }
     }
 
     void restoreDefaultsPutsBackEveryPreset()
     {
         QFETCH(bool, tableCapture);
-        // Capture & Translate has no row here, yet it is restored too.
+        QFETCH(QString, name);
+        QFETCH(QJsonValue, expected);
+        QFETCH(QString, shown);
         showTab(tableCapture, false);
-        const KeyboardShortcut custom(40, kCtrlAlt);
-        registry().setShortcut(custom, ShortcutName::captureTableSC());
-        registry().setShortcut(KeyboardShortcut(41, kCtrlAlt), ShortcutName::captureAndTranslateSC());
-        registry().removeShortcut(ShortcutName::clearTCHistory());
+        // Keys of the user's own (Ctrl+Alt+A, +S, +D, +F), and two names without a shortcut.
+        registry().setShortcut(KeyboardShortcut(0x00, kCtrlAlt), ShortcutName::OpenScrivo());
+        registry().setShortcut(KeyboardShortcut(0x01, kCtrlAlt), ShortcutName::openURL());
+        registry().setShortcut(KeyboardShortcut(0x03, kCtrlAlt), ShortcutName::captureAndTranslateSC());
+        registry().setShortcut(KeyboardShortcut(0x05, kCtrlAlt), ShortcutName::captureTableSC());
         registry().removeShortcut(ShortcutName::captureSC());
+        registry().removeShortcut(ShortcutName::clearTCHistory());
         QCOMPARE(recorder(ShortcutName::captureSC())->text(), QStringLiteral("Set Shortcut"));
 
         QTest::mouseClick(m_tab->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton")), Qt::LeftButton);
-        QCOMPARE(storedEntry(ShortcutName::captureSC()), shortcutEntry(19, kShiftSuper));
-        QCOMPARE(storedEntry(ShortcutName::captureTableSC()),
-                 tableCapture ? shortcutEntry(18, kShiftSuper) : shortcutEntry(40, kCtrlAlt));
-        QCOMPARE(storedEntry(ShortcutName::captureAndTranslateSC()), shortcutEntry(18, kCtrlShift));
-        QCOMPARE(storedEntry(ShortcutName::OpenScrivo()), shortcutEntry(49, kShiftSuper));
-        QCOMPARE(storedEntry(ShortcutName::openURL()), shortcutEntry(31, kCtrlShift));
-        QCOMPARE(storedEntry(ShortcutName::clearTCHistory()), shortcutEntry(51, kCtrlShift));
+        const auto named = std::find_if(ShortcutName::all().cbegin(), ShortcutName::all().cend(),
+                                        [&](const HotKeyName &each) { return each.rawValue() == name; });
+        QVERIFY(named != ShortcutName::all().cend());
+        QCOMPARE(storedEntry(*named), expected);
         // The recorders show the presets at once.
-        QCOMPARE(recorder(ShortcutName::captureSC())->text(), QStringLiteral("Shift+Super+2"));
-        QCOMPARE(recorder(ShortcutName::clearTCHistory())->text(), QStringLiteral("Ctrl+Shift+Backspace"));
+        if (shown.isEmpty())
+            QVERIFY(!recorder(*named));
+        else
+            QCOMPARE(recorder(*named)->text(), shown);
+    }
+
+    void restoredShortcutsWork()
+    {
+        showTab();
+        registry().setShortcut(KeyboardShortcut(0x00, kCtrlAlt), ShortcutName::openURL());
+        QTest::mouseClick(m_tab->findChild<QPushButton *>(QStringLiteral("restoreDefaultsButton")), Qt::LeftButton);
+        // The sentinel (Ctrl+Shift+O) is back, and so is the preset that differs from the start.
+        PRESS("shift+super+BackSpace");
+        SETTLE();
+        QCOMPARE(m_actions.value(QStringLiteral("clearTCHistory")), 1);
         PRESS("ctrl+shift+BackSpace");
         SETTLE();
         QCOMPARE(m_actions.value(QStringLiteral("clearTCHistory")), 1);

@@ -76,6 +76,8 @@ private slots:
     void panelClosesByItselfAndTheButtonOpensItAgain_data();
     void panelClosesByItselfAndTheButtonOpensItAgain();
     void longTextScrollsAndKeepsEveryLine();
+    void panelNeverCoversTheWindowsControls_data();
+    void panelNeverCoversTheWindowsControls();
     void twoCapturesTwoWindowsAndARebuildReadsTheLatest();
     void targetChoiceAmongThePairsOfTheDetectedSource();
     void withoutAPairThePanelSaysWhatToInstall_data();
@@ -245,14 +247,83 @@ void tst_TranslationWindow::longTextScrollsAndKeepsEveryLine()
     QVERIFY(label->height() >= 150 * label->fontMetrics().lineSpacing());
     QCOMPARE(label->width(), open.view->scrollView()->viewport()->width());
 
-    // The panel points at the part of the text that is on screen.
+    // The panel points at the part of the text that is on screen, from
+    // outside it: the text fills the view down to the window's controls.
     QTRY_VERIFY(open.popover->isVisible());
     const QRect viewport(open.view->scrollView()->viewport()->mapToGlobal(QPoint(0, 0)),
                          open.view->scrollView()->viewport()->size());
-    QTRY_VERIFY(qAbs(open.popover->arrowTip().y() - viewport.bottom()) <= 2);
+    const QRect button(open.view->translateButton()->mapToGlobal(QPoint(0, 0)), open.view->translateButton()->size());
+    QTRY_VERIFY(open.popover->arrowOnTop() ? open.popover->arrowTip().y() > button.bottom()
+                                           : open.popover->arrowTip().y() <= open.window->frameGeometry().top());
+    QVERIFY(open.popover->arrowTip().x() >= viewport.left() && open.popover->arrowTip().x() <= viewport.right());
 
     scrollBar->setValue(scrollBar->maximum());
     QTRY_VERIFY(label->visibleRegion().boundingRect().bottom() >= label->height() - 2);
+}
+
+void tst_TranslationWindow::panelNeverCoversTheWindowsControls_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("atScreenBottom");
+    QTest::newRow("one line") << 1 << false;
+    QTest::newRow("four lines") << 4 << false;
+    QTest::newRow("eight lines") << 8 << false;
+    QTest::newRow("twelve lines") << 12 << false;
+    QTest::newRow("scrolling text") << 150 << false;
+    QTest::newRow("one line, window at the screen's bottom") << 1 << true;
+    QTest::newRow("eight lines, window at the screen's bottom") << 8 << true;
+    QTest::newRow("scrolling text, window at the screen's bottom") << 150 << true;
+}
+
+// Wherever the text ends and wherever the window is, the panel leaves the
+// translate button and the scroll bar free, stays on screen, never lies over
+// the text and points at it.
+void tst_TranslationWindow::panelNeverCoversTheWindowsControls()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, atScreenBottom);
+    QStringList text;
+    for (int i = 1; i <= lines; ++i)
+        text << QStringLiteral("Line %1 of the capture").arg(i);
+    const OpenWindow open = track(openWindow(text.join(QLatin1Char('\n'))));
+    QVERIFY(QTest::qWaitForWindowExposed(open.window));
+    const QRect screen = open.window->screen()->availableGeometry();
+    if (atScreenBottom) {
+        QTRY_VERIFY(open.window->frameGeometry().height() > open.window->height());
+        const QPoint bottom(open.window->x(), screen.bottom() + 1 - open.window->frameGeometry().height());
+        open.window->move(bottom);
+        QTRY_COMPARE(open.window->frameGeometry().bottom(), screen.bottom());
+    }
+    QTRY_VERIFY(open.popover->isVisible());
+
+    QWidget *button = open.view->translateButton();
+    QScrollBar *scrollBar = open.view->scrollView()->verticalScrollBar();
+    auto global = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    auto placedWell = [&] {
+        const QRect panel = open.popover->geometry();
+        const QRect anchor = open.popover->anchorRect();
+        const QPoint tip = open.popover->arrowTip();
+        // The window manager's title bar, with the window's close button.
+        const QRect frame = open.window->frameGeometry();
+        const QRect titleBar(frame.topLeft(), QPoint(frame.right(), open.window->geometry().top() - 1));
+        return !panel.intersects(global(button)) && !panel.intersects(titleBar) && !(scrollBar->isVisible() && panel.intersects(global(scrollBar)))
+            && screen.contains(panel) && (panel.top() > anchor.bottom() || panel.bottom() < anchor.top())
+            && tip.x() >= anchor.left() && tip.x() <= anchor.right();
+    };
+    QTRY_VERIFY2(placedWell(), qPrintable(QStringLiteral("panel %1,%2 %3x%4")
+                                               .arg(open.popover->x())
+                                               .arg(open.popover->y())
+                                               .arg(open.popover->width())
+                                               .arg(open.popover->height())));
+    if (lines <= 4) {
+        // Room under a short text, inside the window: right under it.
+        QVERIFY(open.popover->arrowOnTop());
+        QVERIFY(qAbs(open.popover->arrowTip().y() - open.popover->anchorRect().bottom()) <= 2);
+    } else if (atScreenBottom) {
+        // No room below the window: it opens above it, clear of the title bar, pointing down at the text.
+        QVERIFY(!open.popover->arrowOnTop());
+        QVERIFY(open.popover->geometry().bottom() < open.window->frameGeometry().top());
+    }
 }
 
 void tst_TranslationWindow::twoCapturesTwoWindowsAndARebuildReadsTheLatest()

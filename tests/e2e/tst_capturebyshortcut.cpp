@@ -131,11 +131,7 @@ private slots:
         QVERIFY(writeScript(file(QStringLiteral("picker")), pickerScript));
         QVERIFY(QDir().mkpath(file(QStringLiteral("bin"))));
         QVERIFY(writeScript(file(QStringLiteral("bin/xdg-open")), openerScript));
-        QDir(QFileInfo(historyStorePath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        // Onboarding stays out of the way of these tests.
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::resetSettingsAndHistory();
     }
 
     void shortcutCopiesTheText()

@@ -3,7 +3,9 @@
 #include "History/HistoryStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "CountedMimeData.h"
 #include "DesktopTools.h"
+#include "HistoryTestTools.h"
 #include "RawStore.h"
 #include "ScrivoProcess.h"
 #include "TestEnvironment.h"
@@ -15,32 +17,6 @@
 #include <QMimeData>
 #include <QtTest>
 
-namespace {
-
-QStringList storedTitles()
-{
-    if (!QFile::exists(HistoryStore::defaultPath()))
-        return {};
-    return RawStore(HistoryStore::defaultPath()).titles();
-}
-
-// What this process offers on the clipboard, counting the requests for its text.
-class CountedMimeData : public QMimeData
-{
-public:
-    mutable int textRequests = 0;
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType preferred) const override
-    {
-        if (type == QLatin1String("text/plain"))
-            ++textRequests;
-        return QMimeData::retrieveData(type, preferred);
-    }
-};
-
-}
-
 class ClipboardHistoryTest : public QObject
 {
     Q_OBJECT
@@ -48,10 +24,7 @@ class ClipboardHistoryTest : public QObject
 private slots:
     void init()
     {
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::resetSettingsAndHistory();
     }
 
     // Each copy below is read once by the application before the next one
@@ -62,28 +35,29 @@ private slots:
         QVERIFY(scrivo.start());
 
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"alpha"}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), QStringList{"alpha"}, 60000);
         // The same text again is not a new entry.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("beta")));
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("gamma")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"alpha", "beta", "gamma"}), 60000);
 
         // A recent entry copied again moves to the top.
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("alpha")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha"}), 60000);
 
-        // A password manager's secret is never stored.
+        // A password manager's secret is never stored; its text is not even asked for.
         auto *secret = new CountedMimeData;
         secret->setText(QStringLiteral("hunter2"));
         secret->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
         QGuiApplication::clipboard()->setMimeData(secret, QClipboard::Clipboard);
-        QTRY_VERIFY_WITH_TIMEOUT(secret->textRequests > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(secret->requests > 0, 60000);
+        QCOMPARE(secret->textRequests, 0);
         QVERIFY(DesktopTools::copyReadOnce(QStringLiteral("delta")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}), 60000);
 
         QVERIFY(scrivo.stop());
-        QCOMPARE(storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
+        QCOMPARE(HistoryTestTools::storedTitles(), (QStringList{"beta", "gamma", "alpha", "delta"}));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "ForeignClipboard.h"
 #include "RawStore.h"
 #include "ScrivoProcess.h"
+#include "ScrivoWindows.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -24,46 +25,10 @@ QStringList storedTitles()
     return RawStore(HistoryStore::defaultPath()).titles();
 }
 
-QRect geometryOf(const QString &window)
-{
-    const QString shell = DesktopTools::output(QStringLiteral("xdotool"),
-                                               {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    QHash<QString, int> values;
-    for (const QString &line : shell.split(QLatin1Char('\n'))) {
-        const QStringList pair = line.split(QLatin1Char('='));
-        if (pair.size() == 2)
-            values.insert(pair.at(0), pair.at(1).toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-}
-
-// The application's windows on screen, by their geometry.
-QList<QRect> visibleScrivoWindows()
-{
-    const QString ids = DesktopTools::output(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Scrivo$")});
-    QList<QRect> windows;
-    for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        windows.append(geometryOf(id));
-    return windows;
-}
-
-// The popover's place on screen; empty while it is closed.
-QRect popover()
-{
-    for (const QRect &window : visibleScrivoWindows()) {
-        if (window.width() == 304)
-            return window;
-    }
-    return {};
-}
-
 // Another visible window of the application, larger than the tray icon: the alert or the settings.
 QRect otherWindow()
 {
-    for (const QRect &window : visibleScrivoWindows()) {
+    for (const QRect &window : ScrivoWindows::visible()) {
         if (window.width() != 304 && window.width() > 100)
             return window;
     }
@@ -76,7 +41,7 @@ QString trayIconWindow()
     const QString ids =
         DesktopTools::output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("scrivo")});
     for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QRect geometry = geometryOf(id);
+        const QRect geometry = ScrivoWindows::geometryOf(id);
         if (geometry.width() > 8 && geometry.width() <= 64 && geometry.height() > 8 && geometry.height() <= 64)
             return id;
     }
@@ -109,11 +74,6 @@ int rowCentre(const QRect &popover, int entries, int row)
     return popover.bottom() + 1 - 75 - 1 - 10 - listHeight + 28 * row + 12;
 }
 
-QPoint gear(const QRect &popover)
-{
-    return QPoint(popover.right() - 16 - 6, popover.bottom() - 20);
-}
-
 QPoint quitButton(const QRect &popover)
 {
     return QPoint(popover.left() + 16 + 12, popover.bottom() - 20);
@@ -142,18 +102,15 @@ class PopoverTest : public QObject
             return {};
         QElapsedTimer elapsed;
         elapsed.start();
-        while (popover().isEmpty() && elapsed.elapsed() < 30000)
+        while (ScrivoWindows::popover().isEmpty() && elapsed.elapsed() < 30000)
             QTest::qWait(50);
-        return popover();
+        return ScrivoWindows::popover();
     }
 
 private slots:
     void init()
     {
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::resetSettingsAndHistory();
         DesktopTools::xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300")});
     }
 
@@ -168,7 +125,7 @@ private slots:
         QVERIFY(QRect(0, 0, 1280, 1024).contains(opened));
         QVERIFY(opened.bottom() < 1024 - 30);
         QVERIFY(press(QStringLiteral("shift+super+space")));
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
 
         QProcess second;
         second.start(TestEnvironment::binaryPath(QStringLiteral("scrivo")), {});
@@ -177,10 +134,10 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()).trimmed(),
                  QStringLiteral("Scrivo is already running and now shows its popover."));
-        QTRY_VERIFY_WITH_TIMEOUT(!popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ScrivoWindows::popover().isEmpty(), 30000);
 
         QVERIFY(clickAt(QPoint(100, 100)));
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
         QVERIFY(scrivo.stop());
     }
 
@@ -193,12 +150,12 @@ private slots:
         const QStringList click{QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
                                 QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1")};
         QVERIFY(DesktopTools::xdotool(click));
-        QTRY_VERIFY_WITH_TIMEOUT(!popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ScrivoWindows::popover().isEmpty(), 30000);
         // The popover opens at the icon.
-        const QRect iconGeometry = geometryOf(icon);
-        QVERIFY(qAbs(popover().bottom() + 1 - iconGeometry.top()) <= 1);
+        const QRect iconGeometry = ScrivoWindows::geometryOf(icon);
+        QVERIFY(qAbs(ScrivoWindows::popover().bottom() + 1 - iconGeometry.top()) <= 1);
         QVERIFY(DesktopTools::xdotool(click));
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
         QVERIFY(scrivo.stop());
     }
 
@@ -213,7 +170,7 @@ private slots:
         QVERIFY(!shown.isEmpty());
         // Newest first: "second", then "first & only".
         QVERIFY(clickAt(QPoint(shown.left() + 100, rowCentre(shown, 2, 1))));
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
         QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("first & only"));
         QVERIFY(DesktopTools::hasVisibleWindow(
             DVAlertDisplayViewController::headingText(CopyAlertNotifiaction::copied)));
@@ -227,7 +184,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(clickAt(QPoint(shown.left() + 304 - 11 - 9 - 6, y)));
         QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"first & only"}, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
         QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("first & only"));
         QVERIFY(scrivo.stop());
         QCOMPARE(storedTitles(), QStringList{"first & only"});
@@ -265,8 +222,8 @@ private slots:
         QVERIFY(scrivo.start());
         const QRect shown = openByShortcut();
         QVERIFY(!shown.isEmpty());
-        QVERIFY(clickAt(gear(shown)));
-        QTRY_VERIFY_WITH_TIMEOUT(popover().isEmpty(), 30000);
+        QVERIFY(clickAt(ScrivoWindows::gear(shown)));
+        QTRY_VERIFY_WITH_TIMEOUT(ScrivoWindows::popover().isEmpty(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!otherWindow().isEmpty(), 30000);
         QVERIFY(scrivo.stop());
     }

@@ -92,11 +92,7 @@ private slots:
         picker.close();
         QVERIFY(picker.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(RuledTableImage::draw(kCities).save(file(QStringLiteral("region.png"))));
-        QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
-        QFile::remove(UserDefaults::standardFilePath());
-        UserDefaults::standard().reload();
-        // Onboarding stays out of the way of these tests.
-        UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+        ScrivoProcess::resetSettingsAndHistory();
     }
 
     void shortcutCopiesTheTable_data()

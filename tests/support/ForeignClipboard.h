@@ -22,6 +22,19 @@ public:
     // As copy(), and this process reads back exactly the text.
     bool copyText(const QString &text);
 
+    // How many requests for its data (not for its list of types) the newest
+    // owner has served so far.
+    int requestsServed();
+    // Stops the newest owner (SIGSTOP), as a program that hangs: it keeps the
+    // clipboard and answers nobody until it is let go on again (SIGCONT).
+    bool freeze();
+    bool thaw();
+    qint64 ownerProcessId() const;
+
 private:
     std::vector<std::unique_ptr<QProcess>> m_owners;
+    QByteArray m_newestOwnerOutput;
+    bool m_frozen = false;
+    // The newest owner's window, once it has taken the clipboard.
+    quint32 m_ownerWindow = 0;
 };

@@ -2,12 +2,21 @@
 
 #include "TestEnvironment.h"
 
+#include "Capture/AppSettings.h"
+#include "History/HistoryStore.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
 #include <csignal>
 
-ScrivoProcess::ScrivoProcess(const QProcessEnvironment &added)
+ScrivoProcess::ScrivoProcess(const QProcessEnvironment &added, const QString &program)
+    : m_program(program.isEmpty() ? TestEnvironment::binaryPath(QStringLiteral("scrivo")) : program)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -25,9 +34,17 @@ ScrivoProcess::~ScrivoProcess()
     }
 }
 
+void ScrivoProcess::resetSettingsAndHistory()
+{
+    QDir(QFileInfo(HistoryStore::defaultPath()).absolutePath()).removeRecursively();
+    QFile::remove(UserDefaults::standardFilePath());
+    UserDefaults::standard().reload();
+    UserDefaults::standard().setBool(AppSettings::Keys::onboardingShown, true);
+}
+
 bool ScrivoProcess::start()
 {
-    m_process.start(TestEnvironment::binaryPath(QStringLiteral("scrivo")), {});
+    m_process.start(m_program, {});
     if (!m_process.waitForStarted(30000))
         return false;
     QElapsedTimer elapsed;

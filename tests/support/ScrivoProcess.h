@@ -7,11 +7,16 @@
 // The real application as a child process on the test's display, with the
 // test's own HOME and XDG folders (inherited) plus whatever is added here.
 // Its standard output and error are kept together for the test to read.
+// The program is the build's scrivo unless another (an installed one) is named.
 class ScrivoProcess
 {
 public:
-    explicit ScrivoProcess(const QProcessEnvironment &added = {});
+    explicit ScrivoProcess(const QProcessEnvironment &added = {}, const QString &program = QString());
     ~ScrivoProcess();
+
+    // Before a start: no history and no settings of an earlier test, and
+    // onboarding done, so that it stays out of the way.
+    static void resetSettingsAndHistory();
 
     // Starts it and waits until its global shortcuts are in place.
     bool start();
@@ -29,5 +34,6 @@ public:
 
 private:
     QProcess m_process;
+    QString m_program;
     QString m_output;
 };

@@ -39,6 +39,10 @@ void isolate()
         makePrivate(path);
         qputenv(f.variable, path.toLocal8Bit());
     }
+    // Tests judge what a table capture reads, not how fast the machine is:
+    // tests run in parallel and CI may be slower, and out of time a capture
+    // finds no table. The bound itself is tested with budgets of its own.
+    qputenv("SCRIVO_TABLE_ENGINE_BUDGET_MS", "300000");
 }
 
 QString root()

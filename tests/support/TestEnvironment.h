@@ -5,7 +5,8 @@
 #include <QtTest>
 
 // Every test process gets its own HOME and XDG folders, so nothing reads or
-// writes the developer's own settings or history.
+// writes the developer's own settings or history, and a table capture budget
+// that no busy machine runs out of.
 namespace TestEnvironment {
 void isolate();
 QString root();

@@ -3,6 +3,7 @@
 
 #include "TestEnvironment.h"
 #include "TestImages.h"
+#include "X11Grabs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,63 +82,11 @@ private:
     int m_variant = 0;
 };
 
-xcb_connection_t *x11Connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-xcb_window_t rootWindow()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(x11Connection())).data->root;
-}
-
-// Another client's active grab, as a shortcut's held keys or an open menu make one.
-uint8_t grabKeyboard()
-{
-    xcb_connection_t *c = x11Connection();
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const uint8_t status = reply ? reply->status : uint8_t(XCB_GRAB_STATUS_INVALID_TIME);
-    free(reply);
-    return status;
-}
-
-uint8_t grabPointer()
-{
-    xcb_connection_t *c = x11Connection();
-    xcb_grab_pointer_reply_t *reply = xcb_grab_pointer_reply(
-        c,
-        xcb_grab_pointer(c, 0, rootWindow(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                         XCB_CURRENT_TIME),
-        nullptr);
-    const uint8_t status = reply ? reply->status : uint8_t(XCB_GRAB_STATUS_INVALID_TIME);
-    free(reply);
-    return status;
-}
-
-void ungrab()
-{
-    xcb_connection_t *c = x11Connection();
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-// True once some other client holds both the keyboard and the pointer: the
-// picker is ready for input. A probe that gets a grab lets go at once.
-bool inputHeldElsewhere()
-{
-    const uint8_t keyboard = grabKeyboard();
-    const uint8_t pointer = grabPointer();
-    ungrab();
-    return keyboard == XCB_GRAB_STATUS_ALREADY_GRABBED && pointer == XCB_GRAB_STATUS_ALREADY_GRABBED;
-}
-
 QRgb displayPixel(const QPoint &p)
 {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = X11Grabs::connection();
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(), int16_t(p.x()), int16_t(p.y()), 1, 1, ~0u),
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Grabs::rootWindow(), int16_t(p.x()), int16_t(p.y()), 1, 1, ~0u),
         nullptr);
     QRgb pixel = 0;
     if (reply && xcb_get_image_data_length(reply) >= 4) {
@@ -176,8 +125,8 @@ bool xdotool(const QStringList &arguments)
 // held keyboard, so this must notice its window quickly.
 bool pickerWindowShown()
 {
-    xcb_connection_t *c = x11Connection();
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, rootWindow()), nullptr);
+    xcb_connection_t *c = X11Grabs::connection();
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, X11Grabs::rootWindow()), nullptr);
     if (!tree)
         return false;
     bool shown = false;
@@ -278,7 +227,7 @@ void TestScreenCapture::cleanup()
         m_picker.kill();
         m_picker.waitForFinished(patienceMs);
     }
-    ungrab();
+    X11Grabs::ungrab();
     if (m_twoScreens) {
         useTwoScreens(false);
         m_twoScreens = false;
@@ -309,7 +258,7 @@ bool TestScreenCapture::waitUntilReady()
             qWarning("The picker ended early: %s", m_picker.readAllStandardError().constData());
             return false;
         }
-        if (inputHeldElsewhere())
+        if (X11Grabs::inputHeldElsewhere())
             return true;
         QTest::qWait(20);
     }
@@ -378,7 +327,7 @@ void TestScreenCapture::takesTheDraggedRegion()
     if (setup & screenChanges) {
         m_window->setVariant(1);
         m_window->repaint();
-        free(xcb_get_input_focus_reply(x11Connection(), xcb_get_input_focus(x11Connection()), nullptr));
+        free(xcb_get_input_focus_reply(X11Grabs::connection(), xcb_get_input_focus(X11Grabs::connection()), nullptr));
     }
     if (setup & clickFirst) {
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("60"),
@@ -454,7 +403,7 @@ void TestScreenCapture::waitsForInputHeldByAnotherProgram()
     QFETCH(bool, letGo);
     QFETCH(QString, message);
 
-    QCOMPARE(keyboard ? grabKeyboard() : grabPointer(), uint8_t(XCB_GRAB_STATUS_SUCCESS));
+    QCOMPARE(keyboard ? X11Grabs::grabKeyboard() : X11Grabs::grabPointer(), uint8_t(XCB_GRAB_STATUS_SUCCESS));
     startPicker({QStringLiteral("-i"), QStringLiteral("-x"), outputPath()});
 
     if (letGo) {
@@ -466,7 +415,7 @@ void TestScreenCapture::waitsForInputHeldByAnotherProgram()
             QTest::qWait(5);
         QVERIFY(pickerWindowShown());
         QTest::qWait(300);
-        ungrab();
+        X11Grabs::ungrab();
         QVERIFY(waitUntilReady());
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY(waitForExit());
@@ -474,7 +423,7 @@ void TestScreenCapture::waitsForInputHeldByAnotherProgram()
         QCOMPARE(m_picker.exitCode(), 1);
     } else {
         QVERIFY(waitForExit());
-        ungrab();
+        X11Grabs::ungrab();
         const QString standardError = QString::fromLocal8Bit(m_picker.readAllStandardError());
         QCOMPARE(m_picker.exitCode(), 2);
         QVERIFY2(standardError.contains(message), qPrintable(standardError));

@@ -2,6 +2,7 @@
 // session bus. The desktop's portal needs a compositor, which the test
 // machine does not have, so the test plays the portal's part of the protocol.
 
+#include "PrivateSessionBus.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -123,8 +124,7 @@ private:
         return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir m_busDir;
-    QProcess m_busDaemon;
+    PrivateSessionBus m_bus;
     QString m_busAddress;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StandInScreenshotPortal> m_portal;
@@ -135,32 +135,14 @@ private:
 void TestScreenshotPortal::initTestCase()
 {
     // A bus of our own that starts no services, so no real portal answers.
-    QFile config(m_busDir.filePath(QStringLiteral("bus.conf")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                "<allow own=\"*\"/></policy></busconfig>\n")
-                     .arg(m_busDir.path())
-                     .toUtf8());
-    config.close();
-    m_busDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                       QStringLiteral("--config-file=") + config.fileName()});
-    QVERIFY2(m_busDaemon.waitForStarted(patienceMs), qPrintable(m_busDaemon.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine() || m_busDaemon.state() == QProcess::NotRunning, patienceMs);
-    m_busAddress = QString::fromUtf8(m_busDaemon.readLine().trimmed());
-    QVERIFY2(!m_busAddress.isEmpty(), m_busDaemon.readAllStandardError().constData());
+    QVERIFY(m_bus.start());
+    m_busAddress = m_bus.address();
     QVERIFY(QDBusConnection::connectToBus(m_busAddress, QStringLiteral("portal")).isConnected());
 }
 
 void TestScreenshotPortal::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-    m_busDaemon.terminate();
-    m_busDaemon.waitForFinished(patienceMs);
 }
 
 void TestScreenshotPortal::init()
@@ -232,6 +214,9 @@ void TestScreenshotPortal::copiesThePortalsPicture()
     const QString portalFile = portalFolder.filePath(QStringLiteral("Screenshot.") + format);
     QVERIFY(patternImage().save(portalFile));
     const QImage portalPicture(portalFile);
+    // An earlier screenshot of the user's beside it.
+    const QString earlier = portalFolder.filePath(QStringLiteral("Screenshot from yesterday.png"));
+    QVERIFY(patternImage().save(earlier));
 
     PortalAnswer answer;
     answer.when = PortalAnswer::When(when);
@@ -244,8 +229,8 @@ void TestScreenshotPortal::copiesThePortalsPicture()
     QCOMPARE(reader.format(), QByteArray("png"));
     QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), portalPicture.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(outputFolder(), QStringList{QStringLiteral("region.png")});
-    // The portal's own file is the portal's business.
-    QVERIFY(QFile::exists(portalFile));
+    // The file the portal saved for this request is removed once copied, and nothing else.
+    QCOMPARE(QDir(portalFolder.path()).entryList(QDir::Files), QStringList{QFileInfo(earlier).fileName()});
 }
 
 void TestScreenshotPortal::refusalIsACancellation_data()
@@ -312,6 +297,9 @@ void TestScreenshotPortal::failsWithAMessage()
     QCOMPARE(m_picker.exitCode(), 2);
     QVERIFY2(standardError.contains(message), qPrintable(standardError));
     QCOMPARE(outputFolder(), QStringList());
+    // A picture that could not be copied is not thrown away.
+    if (QUrl(uri).isLocalFile() && QUrl(uri).toLocalFile().startsWith(portalFolder.path()))
+        QVERIFY(QFile::exists(QUrl(uri).toLocalFile()));
 }
 
 SCRIVO_TEST_MAIN(TestScreenshotPortal)

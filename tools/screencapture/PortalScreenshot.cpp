@@ -10,8 +10,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -121,12 +124,19 @@ void PortalScreenshot::handleAnswer(uint response, const QVariantMap &results)
             QStringLiteral("The screenshot portal did not say where it saved the picture (\"%1\").").arg(uri));
         return;
     }
-    // The portal's own file stays where the portal put it.
+    const QString portalFile = url.toLocalFile();
     QString errorMessage;
-    if (!ScreenshotFile::copyPicture(url.toLocalFile(), m_outputPath, &errorMessage)) {
+    if (!ScreenshotFile::copyPicture(portalFile, m_outputPath, &errorMessage)) {
+        // Its file is then the only copy of the picture: it stays.
         end(ExitStatus::failed, errorMessage);
         return;
     }
+    // The portal saved the picture for this request only (in the user's
+    // pictures, often): once copied it is removed, that one file and nothing else.
+    QFile copied(portalFile);
+    if (!copied.remove())
+        std::fprintf(stderr, "The screenshot portal's copy \"%s\" could not be removed: %s\n",
+                     qPrintable(portalFile), qPrintable(copied.errorString()));
     end(ExitStatus::taken);
 }
 

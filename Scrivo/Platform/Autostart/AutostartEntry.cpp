@@ -1,5 +1,6 @@
 #include "AutostartEntry.h"
 
+#include "Platform/Install/InstallLayout.h"
 #include "Platform/Logging/LogCategories.h"
 
 #include <QCoreApplication>
@@ -84,15 +85,17 @@ QString translate(const char *text)
 
 }
 
-AutostartEntry::AutostartEntry(QString filePath, QString program)
+AutostartEntry::AutostartEntry(QString filePath, QString program, QString applicationEntry)
     : m_filePath(std::move(filePath))
     , m_program(std::move(program))
+    , m_applicationEntry(std::move(applicationEntry))
 {
 }
 
 AutostartEntry AutostartEntry::mainApplication()
 {
-    return AutostartEntry(defaultFilePath(), QCoreApplication::applicationFilePath());
+    return AutostartEntry(defaultFilePath(), QCoreApplication::applicationFilePath(),
+                          InstallLayout::running().installedDesktopEntry());
 }
 
 QString AutostartEntry::defaultFilePath()
@@ -159,11 +162,23 @@ std::optional<ScrivoError> AutostartEntry::registerEntry() const
     }
 
     KeyFile file(g_key_file_new());
+    if (!m_applicationEntry.isEmpty()) {
+        GError *error = nullptr;
+        if (!g_key_file_load_from_file(file.get(), QFile::encodeName(m_applicationEntry).constData(),
+                                       G_KEY_FILE_KEEP_TRANSLATIONS, &error)) {
+            // Launch at login works without it; only the entry's name and icon are plainer.
+            qCWarning(lcApp, "The desktop entry %s cannot be read (%s); the autostart entry names the program only.",
+                      qPrintable(m_applicationEntry), qPrintable(takeMessage(error)));
+            file.reset(g_key_file_new());
+        }
+    }
     const auto setString = [&](const char *key, const QString &value) {
         g_key_file_set_string(file.get(), kGroup, key, value.toUtf8().constData());
     };
     setString("Type", QStringLiteral("Application"));
-    setString("Name", QStringLiteral("Scrivo"));
+    if (!stringValue(file.get(), "Name"))
+        setString("Name", QStringLiteral("Scrivo"));
+    // The installed entry starts "scrivo" from PATH; this one starts exactly the program that asked.
     setString("Exec", execArgument(m_program));
     setString("TryExec", m_program);
     g_key_file_set_boolean(file.get(), kGroup, "Terminal", FALSE);

@@ -30,8 +30,12 @@ public:
     };
     static const QString errorDomain;
 
-    AutostartEntry(QString filePath, QString program);
-    // Scrivo's own entry, starting this installation's program.
+    // applicationEntry: the application's installed desktop entry, whose
+    // name, comment and icon (with their translations) the entry carries;
+    // without one, the entry names the program "Scrivo" and nothing more.
+    AutostartEntry(QString filePath, QString program, QString applicationEntry = QString());
+    // Scrivo's own entry, starting the running program: when that is an
+    // installed one, with the installation's desktop entry.
     static AutostartEntry mainApplication();
     // $XDG_CONFIG_HOME/autostart/com.halvern.scrivo.desktop
     static QString defaultFilePath();
@@ -45,6 +49,7 @@ public:
 
     QString filePath() const { return m_filePath; }
     QString program() const { return m_program; }
+    QString applicationEntry() const { return m_applicationEntry; }
 
     // One argument of an Exec line, quoted and escaped as desktop entries
     // require (before the key file's own string escaping).
@@ -53,4 +58,5 @@ public:
 private:
     QString m_filePath;
     QString m_program;
+    QString m_applicationEntry;
 };

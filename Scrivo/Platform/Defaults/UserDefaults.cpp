@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>
@@ -36,10 +37,15 @@ UserDefaults::Value decode(const QJsonValue &stored)
     if (type == kBool && v.isBool())
         return v.toBool();
     if (type == kInteger && v.isDouble()) {
+        // The JSON reader keeps a whole number that fits in 64 bits as an integer.
+        const QVariant number = v.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return number.toLongLong();
+        // Otherwise it is a real: whole and within range, or not an integer of ours.
         const double d = v.toDouble();
-        if (std::trunc(d) != d)
+        if (std::trunc(d) != d || !(d > -0x1p63 && d < 0x1p63))
             return {};
-        return static_cast<qint64>(v.toInteger());
+        return static_cast<qint64>(d);
     }
     if (type == kReal && v.isDouble())
         return v.toDouble();
@@ -153,6 +159,13 @@ UserDefaults::Value UserDefaults::value(const QString &key) const
 bool UserDefaults::contains(const QString &key) const
 {
     return !std::holds_alternative<std::monostate>(value(key));
+}
+
+bool UserDefaults::hasEntry(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    loadIfNeeded();
+    return m_entries.contains(key);
 }
 
 bool UserDefaults::boolForKey(const QString &key) const

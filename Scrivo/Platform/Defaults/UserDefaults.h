@@ -23,9 +23,16 @@ public:
     static QString standardFilePath();
 
     // The stored value, or std::monostate when the key is absent or holds
-    // something this store does not understand.
+    // something this store does not understand (an unknown type, or an
+    // integer beyond the 64-bit range).
     Value value(const QString &key) const;
+    // Whether the key holds a value this store understands.
     bool contains(const QString &key) const;
+    // Whether anything at all is stored under the key, understood or not:
+    // what the store cannot read must still not be written over unasked.
+    bool hasEntry(const QString &key) const;
+    // Stored, but not in a form this store understands.
+    bool holdsUnreadable(const QString &key) const { return hasEntry(key) && !contains(key); }
 
     // Reads with the platform's conversions: a number reads as a boolean
     // (non-zero is true), the strings "true"/"YES"/"1" read true; absent reads false.

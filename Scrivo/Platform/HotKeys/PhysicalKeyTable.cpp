@@ -57,3 +57,8 @@ const PhysicalKeyTable::Key *PhysicalKeyTable::byX11Keycode(quint32 x11Keycode)
     }
     return nullptr;
 }
+
+std::span<const PhysicalKeyTable::Key> PhysicalKeyTable::allKeys()
+{
+    return kKeys;
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <span>
+
 // The fixed table between stored key codes and X keycodes. Stored key codes
 // are physical positions on a US keyboard (the other desktop's virtual key
 // codes); X keycodes are those of the evdev keycode set (evdev code + 8), which
@@ -20,4 +22,6 @@ public:
     // nullptr when the key has no place on a PC keyboard or cannot be grabbed.
     static const Key *byCarbonKeyCode(int carbonKeyCode);
     static const Key *byX11Keycode(quint32 x11Keycode);
+    // Every key a shortcut can be made of.
+    static std::span<const Key> allKeys();
 };

@@ -1,8 +1,21 @@
 #include "Pasteboard.h"
 
+#include "X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+namespace {
+
+const QString kSecretHint = QStringLiteral("x-kde-passwordManagerHint");
+
+bool isSecret(const QMimeData *data)
+{
+    return data && data->data(kSecretHint).trimmed() == "secret";
+}
+
+}
 
 Pasteboard &Pasteboard::general()
 {
@@ -52,6 +65,39 @@ bool Pasteboard::writeItem(QMimeData *item)
     return clipboard->mimeData(QClipboard::Clipboard) == item;
 }
 
+void Pasteboard::readString(QObject *context, std::function<void(const PasteboardReading &)> done)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QPointer<QObject> guard(context);
+    auto deliver = [guard, done = std::move(done)](const PasteboardReading &reading) {
+        if (guard)
+            done(reading);
+    };
+    // Our own data is at hand. Off X11 Qt's clipboard is the only way in;
+    // on Wayland Qt itself gives up on an owner silent for a second. The
+    // answer is put off either way, so that it always arrives the same way.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsClipboard()) {
+        QMetaObject::invokeMethod(clipboard, [deliver, reading = readOwnData()] { deliver(reading); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    // Lives as long as the application, which ends it before its X connection closes.
+    if (!m_reader)
+        m_reader = new X11ClipboardReader(clipboard);
+    m_reader->read(deliver);
+}
+
+PasteboardReading Pasteboard::readOwnData() const
+{
+    PasteboardReading reading;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (isSecret(data))
+        reading.markedSecret = true;
+    else if (data && data->hasText())
+        reading.text = data->text();
+    return reading;
+}
+
 std::optional<QString> Pasteboard::string() const
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -62,6 +108,5 @@ std::optional<QString> Pasteboard::string() const
 
 bool Pasteboard::isMarkedSecret() const
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    return data && data->data(QStringLiteral("x-kde-passwordManagerHint")).trimmed() == "secret";
+    return isSecret(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
 }

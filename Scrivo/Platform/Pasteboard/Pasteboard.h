@@ -1,11 +1,17 @@
 #pragma once
 
+#include "PasteboardReading.h"
+
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class QMimeData;
+class QObject;
+class X11ClipboardReader;
 
 // The general pasteboard: the CLIPBOARD selection, never PRIMARY. Main thread only.
 class Pasteboard
@@ -19,7 +25,16 @@ public:
     bool setString(const QString &text);
     bool writeItem(QMimeData *item); // takes ownership
 
-    // The plain text on the clipboard, if it offers any.
+    // Reads the plain text without ever making this thread wait for the
+    // program that owns the clipboard: on X11 another program's text is read
+    // on a worker thread, giving up when the owner does not answer within
+    // about a second. done runs later on the main thread, once, unless
+    // context is gone by then.
+    void readString(QObject *context, std::function<void(const PasteboardReading &)> done);
+
+    // The plain text on the clipboard, if it offers any. These two wait for
+    // another program that owns the clipboard (Qt gives it up to 5 s): the
+    // application's own paths use readString().
     std::optional<QString> string() const;
     // Password managers mark secrets with x-kde-passwordManagerHint = "secret".
     bool isMarkedSecret() const;
@@ -30,5 +45,8 @@ public:
 
 private:
     Pasteboard();
+    PasteboardReading readOwnData() const;
+
     quint64 m_changeCount = 0;
+    QPointer<X11ClipboardReader> m_reader;
 };

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QPointer>
 
 #include <cstdlib>
 #include <mutex>
@@ -50,14 +52,32 @@ bool canGrabX11Display()
     return granted;
 }
 
-bool screenshotPortalPresent()
+constexpr int portalTimeoutMs = 3000;
+
+QDBusMessage portalVersionQuestion()
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << QStringLiteral("org.freedesktop.portal.Screenshot") << QStringLiteral("version");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 3000);
+    return message;
+}
+
+bool screenshotPortalPresent()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(portalVersionQuestion(), QDBus::Block, portalTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+std::function<bool()> currentOverride()
+{
+    std::lock_guard lock(overrideMutex);
+    return overrideAnswer;
+}
+
+void answerLater(QObject *context, std::function<void(bool)> answer, bool value)
+{
+    QMetaObject::invokeMethod(context, [answer = std::move(answer), value] { answer(value); }, Qt::QueuedConnection);
 }
 
 }
@@ -66,22 +86,40 @@ namespace ScreenCaptureAccess {
 
 bool preflight()
 {
-    std::function<bool()> answer;
-    {
-        std::lock_guard lock(overrideMutex);
-        answer = overrideAnswer;
-    }
     // Called outside the lock: the answer may itself ask again.
-    if (answer)
+    if (const std::function<bool()> answer = currentOverride())
         return answer();
     if (isWaylandSession())
         return screenshotPortalPresent();
     return canGrabX11Display();
 }
 
-bool request()
+void preflight(QObject *context, std::function<void(bool)> answer)
 {
-    return preflight();
+    if (const std::function<bool()> override = currentOverride()) {
+        answerLater(context, std::move(answer), override());
+        return;
+    }
+    if (!isWaylandSession()) {
+        answerLater(context, std::move(answer), canGrabX11Display());
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answerLater(context, std::move(answer), false);
+        return;
+    }
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(portalVersionQuestion(), portalTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher *finished) {
+                         finished->deleteLater();
+                         answer(!finished->isError());
+                     });
+}
+
+void request(QObject *context, std::function<void(bool)> answer)
+{
+    preflight(context, std::move(answer));
 }
 
 void setOverrideForTesting(std::function<bool()> answer)

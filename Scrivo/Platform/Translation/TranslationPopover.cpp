@@ -183,35 +183,99 @@ QRect TranslationPopover::anchorRect() const
 
 QPoint TranslationPopover::arrowTip() const
 {
-    return mapToGlobal(QPoint(m_arrowX, 0));
+    return mapToGlobal(QPoint(m_arrowX, m_arrowOnTop ? 0 : height()));
+}
+
+QList<QRect> TranslationPopover::keptClearRects() const
+{
+    QList<QRect> rects;
+    for (const QPointer<QWidget> &control : m_keptClear) {
+        if (control && control->isVisible())
+            rects.append(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    }
+    return rects;
+}
+
+void TranslationPopover::setArrowOnTop(bool onTop)
+{
+    m_arrowOnTop = onTop;
+    // The arrow takes its room on the edge it sits on.
+    layout()->setContentsMargins(margin, onTop ? arrowHeight + margin : margin, margin,
+                                 onTop ? margin : arrowHeight + margin);
 }
 
 void TranslationPopover::reposition()
 {
-    adjustSize();
     const QRect target = anchorRect();
-    const QPoint tip(target.center().x(), target.bottom() + 1);
-    QScreen *screen = QGuiApplication::screenAt(tip);
+    const int tipX = target.center().x();
+    QScreen *screen = QGuiApplication::screenAt(QPoint(tipX, target.bottom()));
     if (!screen && m_anchorWindow)
         screen = m_anchorWindow->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(tip - QPoint(panelWidth, 0), QSize(2 * panelWidth, height()));
-    int x = tip.x() - width() / 2;
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - width()));
-    int y = std::clamp(tip.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height()));
-    m_arrowX = std::clamp(tip.x() - x, cornerRadius + arrowHalfWidth, width() - cornerRadius - arrowHalfWidth);
-    move(x, y);
+    const QList<QRect> keptClear = keptClearRects();
+
+    // Where the panel goes, in order of preference: right under the text; under
+    // the lowest control that the room under the text holds; above the text
+    // and its window's title bar. The first place that is on screen and covers
+    // no control wins.
+    int belowControls = target.bottom() + 1;
+    for (const QRect &rect : keptClear)
+        belowControls = std::max(belowControls, rect.bottom() + 1);
+    int aboveWindow = target.top() - 1;
+    if (m_anchorWindow)
+        aboveWindow = std::min(aboveWindow, m_anchorWindow->frameGeometry().top() - 1);
+    const struct {
+        bool arrowOnTop;
+        int edge; // the top of a panel below, the bottom of one above
+    } places[] = {{true, target.bottom() + 1}, {true, belowControls}, {false, aboveWindow}};
+
+    setArrowOnTop(true);
+    adjustSize();
+    const QSize size = this->size();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(tipX - panelWidth, target.top() - size.height()),
+                                                                   QSize(2 * panelWidth, target.height() + 2 * size.height()));
+    const int x = std::clamp(tipX - size.width() / 2, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    auto frameAt = [&](bool arrowOnTop, int edge) {
+        return arrowOnTop ? QRect(QPoint(x, edge), size) : QRect(QPoint(x, edge - size.height() + 1), size);
+    };
+    auto coversControl = [&](const QRect &frame) {
+        return std::any_of(keptClear.cbegin(), keptClear.cend(), [&](const QRect &rect) { return rect.intersects(frame); });
+    };
+    bool arrowOnTop = true;
+    QRect frame;
+    bool found = false;
+    for (const auto &place : places) {
+        const QRect candidate = frameAt(place.arrowOnTop, place.edge);
+        if (area.contains(candidate) && !coversControl(candidate)) {
+            arrowOnTop = place.arrowOnTop;
+            frame = candidate;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // A window as tall as the screen: under the controls, kept on screen.
+        frame = frameAt(true, belowControls);
+        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    setArrowOnTop(arrowOnTop);
+    m_arrowX = std::clamp(tipX - frame.left(), cornerRadius + arrowHalfWidth, size.width() - cornerRadius - arrowHalfWidth);
+    move(frame.topLeft());
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
     update();
 }
 
 QPainterPath TranslationPopover::outline() const
 {
+    const int bodyTop = m_arrowOnTop ? arrowHeight : 0;
     QPainterPath body;
-    body.addRoundedRect(QRectF(0, arrowHeight, width(), height() - arrowHeight), cornerRadius, cornerRadius);
+    body.addRoundedRect(QRectF(0, bodyTop, width(), height() - arrowHeight), cornerRadius, cornerRadius);
+    // Pointing up from the top edge, or down from the bottom edge.
+    const int base = m_arrowOnTop ? arrowHeight + 1 : height() - arrowHeight - 1;
+    const int tip = m_arrowOnTop ? 0 : height();
     QPainterPath arrow;
-    arrow.moveTo(m_arrowX - arrowHalfWidth, arrowHeight + 1);
-    arrow.lineTo(m_arrowX, 0);
-    arrow.lineTo(m_arrowX + arrowHalfWidth, arrowHeight + 1);
+    arrow.moveTo(m_arrowX - arrowHalfWidth, base);
+    arrow.lineTo(m_arrowX, tip);
+    arrow.lineTo(m_arrowX + arrowHalfWidth, base);
     arrow.closeSubpath();
     return body.united(arrow);
 }

@@ -15,7 +15,10 @@ class SerialQueue;
 
 // The translation panel of a text: a frameless tool window attached below an
 // anchor widget, its arrow on the top edge pointing at the anchor's visible
-// bounds, following the anchor's window. It detects the text's language
+// bounds, following the anchor's window. It never covers the controls it is
+// told to keep clear of: where the room below the text holds one, it hangs
+// below the lowest of them, and where the screen has no room below, it opens
+// above the text with its arrow on the bottom edge. It detects the text's language
 // (CLD2), offers the installed Apertium pairs from that language with the
 // user's own language first, and translates off the main thread, stopping a
 // run that a newer request replaces. Presented is a two-way binding: the
@@ -41,12 +44,16 @@ public:
     // Presses on this control toggle the binding themselves, so they do not
     // count as presses outside the panel.
     void setToggleControl(QWidget *control) { m_toggleControl = control; }
+    // A control of the anchor's window that the panel must never cover.
+    void keepClearOf(QWidget *control) { m_keptClear.append(control); }
 
     QWidget *anchor() const { return m_anchor; }
     // The anchor's visible bounds in global coordinates.
     QRect anchorRect() const;
     // Where the arrow points, in global coordinates.
     QPoint arrowTip() const;
+    // Whether the arrow is on the top edge (the panel below the text) or the bottom edge.
+    bool arrowOnTop() const { return m_arrowOnTop; }
     QLocale::Language detectedLanguage() const { return m_detected; }
     // The pair the panel translates with; nothing while none is chosen.
     std::optional<TranslationPair> currentPair() const;
@@ -79,13 +86,18 @@ private:
     void showMessage(const QString &message);
     void finishTranslation(quint64 generation, const QString &translation, const QString &error);
     QPainterPath outline() const;
+    // The global bounds of the visible controls the panel keeps clear of.
+    QList<QRect> keptClearRects() const;
+    void setArrowOnTop(bool onTop);
 
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_anchorWindow;
     QPointer<QWidget> m_toggleControl;
+    QList<QPointer<QWidget>> m_keptClear;
     QString m_text;
     bool m_presented = false;
     int m_arrowX = panelWidth / 2;
+    bool m_arrowOnTop = true;
 
     QLocale::Language m_detected = QLocale::AnyLanguage;
     QList<TranslationPair> m_choices;

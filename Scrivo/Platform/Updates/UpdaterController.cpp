@@ -91,8 +91,9 @@ void UpdaterController::automaticCheckTimerFired()
     startCheck(false);
 }
 
-void UpdaterController::checkForUpdates()
+void UpdaterController::checkForUpdates(QWidget *dialogParent)
 {
+    m_dialogParent = dialogParent ? dialogParent->window() : nullptr;
     startCheck(true);
 }
 
@@ -130,6 +131,9 @@ void UpdaterController::startCheck(bool userInitiated)
     }
 
     m_userInitiated = userInitiated;
+    // An automatic check's answer belongs to no window.
+    if (!userInitiated)
+        m_dialogParent = nullptr;
     if (const auto refusal = refusalFor(m_configuration.feedURL)) {
         finishCheck(Outcome::failed, std::nullopt, *refusal);
         return;
@@ -272,7 +276,7 @@ bool UpdaterController::isShowingAnswer() const
 
 QMessageBox *UpdaterController::makeDialog(const QString &name)
 {
-    auto *box = new QMessageBox;
+    auto *box = new QMessageBox(m_dialogParent);
     box->setObjectName(name);
     box->setWindowTitle(tr("Software Update"));
     box->setTextFormat(Qt::PlainText);

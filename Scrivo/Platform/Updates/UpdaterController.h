@@ -15,6 +15,7 @@
 #include <optional>
 
 class QMessageBox;
+class QWidget;
 
 // Looks for a newer Scrivo in the update feed and, when there is one, offers
 // to open its release page. Nothing is ever downloaded or run. Checks run on
@@ -47,8 +48,10 @@ public:
 
     bool automaticallyChecksForUpdates() const { return m_automaticChecks; }
     void setAutomaticallyChecksForUpdates(bool enabled);
-    // A check the user asked for: its progress and outcome are always shown.
-    void checkForUpdates();
+    // A check the user asked for: its progress and outcome are always shown,
+    // as dialogs of the window of `dialogParent` when one is given, so that
+    // they open above the window the user asked from.
+    void checkForUpdates(QWidget *dialogParent = nullptr);
 
     // When the next automatic check is due; none while automatic checks are off
     // or the build names no feed.
@@ -89,6 +92,8 @@ private:
     QString m_abortReason;
     bool m_cancelledByUser = false;
     bool m_userInitiated = false;
+    // The window the user asked from, while the answer to that check is shown.
+    QPointer<QWidget> m_dialogParent;
     QPointer<QMessageBox> m_progress;
     QPointer<QMessageBox> m_dialog;
 };

@@ -42,22 +42,28 @@ struct UnionFind {
 };
 }
 
-TableGridBuilder::TableGridBuilder(RulingLineDetector::Lines lines, QList<RecognizedWord> words, int textHeight)
+TableGridBuilder::TableGridBuilder(RulingLineDetector::Lines lines, QList<QRect> words, int textHeight, double em)
     : m_lines(std::move(lines))
     , m_textHeight(std::max(4, textHeight))
+    , m_em(std::max(4.0, em))
 {
-    for (RecognizedWord &word : words) {
-        if (!word.text.trimmed().isEmpty() && !word.box.isEmpty())
-            m_words.append(std::move(word));
+    for (const QRect &word : words) {
+        if (!word.isEmpty())
+            m_words.append(word);
     }
-    QList<int> heights;
-    for (const RecognizedWord &word : m_words)
-        heights.append(word.box.height());
-    std::sort(heights.begin(), heights.end());
-    m_wordHeight = heights.isEmpty() ? m_textHeight : heights[heights.size() / 2];
 }
 
-std::optional<RecognizedTable> TableGridBuilder::build() const
+int TableGridBuilder::Grid::cellAt(const QPoint &point) const
+{
+    if (point.y() < rowBounds.first() || point.y() >= rowBounds.last() || point.x() < columnBounds.first()
+        || point.x() >= columnBounds.last())
+        return -1;
+    const int r = indexOfBand(rowBounds, point.y());
+    const int c = indexOfBand(columnBounds, point.x());
+    return cellIndex[r * (int(columnBounds.size()) - 1) + c];
+}
+
+std::optional<TableGridBuilder::Grid> TableGridBuilder::build() const
 {
     if (m_words.isEmpty())
         return std::nullopt;
@@ -69,11 +75,11 @@ int TableGridBuilder::boundaryTolerance() const
     return std::max(3, m_textHeight / 3);
 }
 
-QList<QList<int>> TableGridBuilder::groupIntoLines(const QList<RecognizedWord> &words, const QList<int> &indices)
+QList<QList<int>> TableGridBuilder::groupIntoLines(const QList<QRect> &words, const QList<int> &indices)
 {
     QList<int> order = indices;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return centreOf(words[a].box).y() < centreOf(words[b].box).y();
+        return centreOf(words[a]).y() < centreOf(words[b]).y();
     });
     struct Line {
         QList<int> members;
@@ -82,7 +88,7 @@ QList<QList<int>> TableGridBuilder::groupIntoLines(const QList<RecognizedWord> &
     };
     QList<Line> lines;
     for (int i : order) {
-        const QRect &box = words[i].box;
+        const QRect &box = words[i];
         Line *home = nullptr;
         for (Line &line : lines) {
             const int overlap = std::min(line.bottom, box.bottom()) - std::max(line.top, box.top()) + 1;
@@ -103,7 +109,7 @@ QList<QList<int>> TableGridBuilder::groupIntoLines(const QList<RecognizedWord> &
     QList<QList<int>> result;
     for (Line &line : lines) {
         std::sort(line.members.begin(), line.members.end(),
-                  [&](int a, int b) { return words[a].box.left() < words[b].box.left(); });
+                  [&](int a, int b) { return words[a].left() < words[b].left(); });
         result.append(line.members);
     }
     return result;
@@ -113,7 +119,7 @@ QList<int> TableGridBuilder::wordsIn(const QRect &area) const
 {
     QList<int> inside;
     for (int i = 0; i < m_words.size(); ++i) {
-        if (area.contains(centreOf(m_words[i].box)))
+        if (area.contains(centreOf(m_words[i])))
             inside.append(i);
     }
     return inside;
@@ -126,10 +132,10 @@ QList<TableGridBuilder::Boundary> TableGridBuilder::textLineSeparators(const QLi
     for (int i = 1; i < lines.size(); ++i) {
         int above = INT_MIN;
         for (int w : lines[i - 1])
-            above = std::max(above, m_words[w].box.bottom());
+            above = std::max(above, m_words[w].bottom());
         int below = INT_MAX;
         for (int w : lines[i])
-            below = std::min(below, m_words[w].box.top());
+            below = std::min(below, m_words[w].top());
         separators.append({(above + below + 1) / 2, nullptr});
     }
     return separators;
@@ -158,7 +164,8 @@ QRect TableGridBuilder::ruledArea() const
     const bool onlyVertical = m_lines.horizontal.isEmpty();
     if (!onlyHorizontal && !onlyVertical)
         return area;
-    int reach = 2 * m_textHeight;
+    // Reach the next line of text however far the rows are spaced.
+    int reach = std::max(2 * m_textHeight, lineGap() * 3 / 2 + 1);
     if (onlyHorizontal && m_lines.horizontal.size() >= 2) {
         QList<int> bands;
         for (int i = 1; i < m_lines.horizontal.size(); ++i)
@@ -170,8 +177,7 @@ QRect TableGridBuilder::ruledArea() const
         reach = 3 * m_textHeight;
     for (bool grew = true; grew;) {
         grew = false;
-        for (const RecognizedWord &word : m_words) {
-            const QRect &box = word.box;
+        for (const QRect &box : m_words) {
             const QPoint c = centreOf(box);
             if (area.contains(c))
                 continue;
@@ -198,7 +204,7 @@ QRect TableGridBuilder::ruledArea() const
     return area;
 }
 
-std::optional<RecognizedTable> TableGridBuilder::buildRuled() const
+std::optional<TableGridBuilder::Grid> TableGridBuilder::buildRuled() const
 {
     const QRect area = ruledArea();
     const QList<int> inside = wordsIn(area);
@@ -236,7 +242,7 @@ std::optional<RecognizedTable> TableGridBuilder::buildRuled() const
             int withText = 0, singleLine = 0;
             for (int b = 0; b + 1 < rows.size(); ++b) {
                 for (int w : inside) {
-                    const int y = centreOf(m_words[w].box).y();
+                    const int y = centreOf(m_words[w]).y();
                     if (y >= rows[b].position && y < rows[b + 1].position)
                         bandWords[b].append(w);
                 }
@@ -270,10 +276,10 @@ std::optional<RecognizedTable> TableGridBuilder::buildRuled() const
         for (const QList<int> &line : groupIntoLines(m_words, inside)) {
             QList<QRect> boxes;
             for (int w : line)
-                boxes.append(m_words[w].box);
+                boxes.append(m_words[w]);
             lineBoxes.append(boxes);
         }
-        const auto found = WhitespaceColumnFinder::find(lineBoxes, m_wordHeight);
+        const auto found = WhitespaceColumnFinder::find(lineBoxes, m_em);
         if (!found)
             return std::nullopt;
         for (int x : found->separators)
@@ -283,7 +289,7 @@ std::optional<RecognizedTable> TableGridBuilder::buildRuled() const
     return assemble(rows, columns);
 }
 
-std::optional<RecognizedTable> TableGridBuilder::buildUnruled() const
+std::optional<TableGridBuilder::Grid> TableGridBuilder::buildUnruled() const
 {
     QList<int> all(m_words.size());
     std::iota(all.begin(), all.end(), 0);
@@ -292,10 +298,10 @@ std::optional<RecognizedTable> TableGridBuilder::buildUnruled() const
     for (const QList<int> &line : lines) {
         QList<QRect> boxes;
         for (int w : line)
-            boxes.append(m_words[w].box);
+            boxes.append(m_words[w]);
         lineBoxes.append(boxes);
     }
-    const auto found = WhitespaceColumnFinder::find(lineBoxes, m_wordHeight);
+    const auto found = WhitespaceColumnFinder::find(lineBoxes, m_em);
     if (!found)
         return std::nullopt;
 
@@ -304,7 +310,7 @@ std::optional<RecognizedTable> TableGridBuilder::buildUnruled() const
     for (int i = found->firstLine; i <= found->lastLine; ++i) {
         for (int w : lines[i]) {
             members.append(w);
-            area = area.united(m_words[w].box);
+            area = area.united(m_words[w]);
         }
     }
     QList<Boundary> rows{{area.top(), nullptr}};
@@ -317,7 +323,7 @@ std::optional<RecognizedTable> TableGridBuilder::buildUnruled() const
     return assemble(rows, columns);
 }
 
-std::optional<RecognizedTable> TableGridBuilder::assemble(const QList<Boundary> &rows,
+std::optional<TableGridBuilder::Grid> TableGridBuilder::assemble(const QList<Boundary> &rows,
                                                           const QList<Boundary> &columns) const
 {
     const int rowCount = int(rows.size()) - 1;
@@ -372,43 +378,54 @@ std::optional<RecognizedTable> TableGridBuilder::assemble(const QList<Boundary> 
         }
     }
 
-    QList<int> rowBounds, columnBounds;
+    Grid grid;
     for (const Boundary &b : rows)
-        rowBounds.append(b.position);
+        grid.rowBounds.append(b.position);
     for (const Boundary &b : columns)
-        columnBounds.append(b.position);
-    QList<QList<int>> cellWords(rowCount * columnCount);
-    for (int w = 0; w < m_words.size(); ++w) {
-        const QPoint c = centreOf(m_words[w].box);
-        if (c.y() < rowBounds.first() || c.y() >= rowBounds.last() || c.x() < columnBounds.first()
-            || c.x() >= columnBounds.last())
-            continue;
-        const int r = indexOfBand(rowBounds, c.y());
-        const int col = indexOfBand(columnBounds, c.x());
-        cellWords[cells.find(cellIndex(r, col))].append(w);
-    }
-
-    RecognizedTable table;
-    table.columnCount = columnCount;
-    bool anyText = false;
+        grid.columnBounds.append(b.position);
+    grid.cellIndex.fill(-1, rowCount * columnCount);
     for (int r = 0; r < rowCount; ++r) {
-        QList<RecognizedTableCell> row;
         for (int c = 0; c < columnCount; ++c) {
             const int root = cells.find(cellIndex(r, c));
             const Span &s = spans[root];
             if (s.firstRow != r || s.firstColumn != c)
                 continue;
-            QStringList parts;
-            for (const QList<int> &line : groupIntoLines(m_words, cellWords[root])) {
-                for (int w : line)
-                    parts.append(m_words[w].text.trimmed());
+            const int index = int(grid.cells.size());
+            for (int rr = s.firstRow; rr <= s.lastRow; ++rr) {
+                for (int cc = s.firstColumn; cc <= s.lastColumn; ++cc)
+                    grid.cellIndex[cellIndex(rr, cc)] = index;
             }
-            anyText |= !parts.isEmpty();
-            row.append({parts.join(QLatin1Char(' ')), s.firstRow, s.lastRow, s.firstColumn, s.lastColumn});
+            const QRect box(QPoint(grid.columnBounds[s.firstColumn], grid.rowBounds[s.firstRow]),
+                            QPoint(grid.columnBounds[s.lastColumn + 1] - 1, grid.rowBounds[s.lastRow + 1] - 1));
+            grid.cells.append({s.firstRow, s.lastRow, s.firstColumn, s.lastColumn, box, {}});
         }
-        table.rows.append(row);
     }
-    if (!anyText)
-        return std::nullopt;
-    return table;
+    for (int w = 0; w < m_words.size(); ++w) {
+        const int cell = grid.cellAt(centreOf(m_words[w]));
+        if (cell >= 0)
+            grid.cells[cell].words.append(w);
+    }
+    grid.rowCount = rowCount;
+    grid.columnCount = columnCount;
+    return grid;
+}
+
+int TableGridBuilder::lineGap() const
+{
+    QList<int> all(m_words.size());
+    std::iota(all.begin(), all.end(), 0);
+    const QList<QList<int>> lines = groupIntoLines(m_words, all);
+    QList<int> gaps;
+    for (int i = 1; i < lines.size(); ++i) {
+        int above = INT_MIN, below = INT_MAX;
+        for (int w : lines[i - 1])
+            above = std::max(above, m_words[w].bottom());
+        for (int w : lines[i])
+            below = std::min(below, m_words[w].top());
+        gaps.append(std::max(0, below - above));
+    }
+    if (gaps.isEmpty())
+        return 0;
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
 }

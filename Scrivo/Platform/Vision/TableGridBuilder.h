@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Vision/RecognizedTable.h"
-#include "Platform/Vision/RecognizedWord.h"
 #include "Platform/Vision/RulingLineDetector.h"
 
 #include <QList>
@@ -9,22 +7,43 @@
 
 #include <optional>
 
-// Lays a grid over the words of an image and reads the table from it.
-// Rules give the rows and columns where there are any, and a border that is
-// missing between two cells merges them; without vertical rules the columns
-// come from whitespace that persists down the rows, without horizontal rules
-// the rows are the lines of text.
+// Lays a grid over the words of an image, from their boxes alone. Rules give
+// the rows and columns where there are any, and a border that is missing
+// between two cells merges them; without vertical rules the columns come
+// from whitespace that persists down the rows, without horizontal rules the
+// rows are the lines of text.
 class TableGridBuilder
 {
 public:
-    TableGridBuilder(RulingLineDetector::Lines lines, QList<RecognizedWord> words, int textHeight);
+    struct Cell {
+        // Closed ranges of grid rows and columns.
+        int firstRow, lastRow, firstColumn, lastColumn;
+        QRect box;
+        // Indices of the words whose centre lies in the cell.
+        QList<int> words;
+    };
+    struct Grid {
+        QList<int> rowBounds;      // rowCount + 1 positions, top to bottom
+        QList<int> columnBounds;   // columnCount + 1 positions, left to right
+        int rowCount = 0;
+        int columnCount = 0;
+        // Each cell once, by its first row, then its first column.
+        QList<Cell> cells;
+        // For every grid position, row by row, the index of its cell.
+        QList<int> cellIndex;
+        // The cell that holds a point, or -1 outside the grid.
+        int cellAt(const QPoint &point) const;
+    };
 
-    // Nothing when the image holds no table: no grid of at least two rows and
-    // two columns, and no ruled grid with text in it.
-    std::optional<RecognizedTable> build() const;
+    // textHeight: the typical height of a glyph; em: the font size.
+    TableGridBuilder(RulingLineDetector::Lines lines, QList<QRect> words, int textHeight, double em);
+
+    // Nothing when the words lie in no grid: no ruled area, or fewer than
+    // two rows that show at least two columns.
+    std::optional<Grid> build() const;
 
     // Word indices grouped into lines of text, top to bottom, each left to right.
-    static QList<QList<int>> groupIntoLines(const QList<RecognizedWord> &words, const QList<int> &indices);
+    static QList<QList<int>> groupIntoLines(const QList<QRect> &words, const QList<int> &indices);
 
 private:
     struct Boundary {
@@ -32,16 +51,18 @@ private:
         const RulingLine *line;   // the rule drawn here, if any
     };
 
-    std::optional<RecognizedTable> buildRuled() const;
-    std::optional<RecognizedTable> buildUnruled() const;
+    std::optional<Grid> buildRuled() const;
+    std::optional<Grid> buildUnruled() const;
     QRect ruledArea() const;
     QList<int> wordsIn(const QRect &area) const;
     QList<Boundary> textLineSeparators(const QList<int> &indices) const;
-    std::optional<RecognizedTable> assemble(const QList<Boundary> &rows, const QList<Boundary> &columns) const;
+    std::optional<Grid> assemble(const QList<Boundary> &rows, const QList<Boundary> &columns) const;
     int boundaryTolerance() const;
+    // The median blank height between consecutive lines of text.
+    int lineGap() const;
 
     RulingLineDetector::Lines m_lines;
-    QList<RecognizedWord> m_words;
+    QList<QRect> m_words;
     int m_textHeight;
-    int m_wordHeight;
+    double m_em;
 };

@@ -1,34 +1,85 @@
 #include "TableStructureRecognizer.h"
 
 #include "Platform/Vision/RulingLineDetector.h"
+#include "Platform/Vision/TableCellText.h"
 #include "Platform/Vision/TableGridBuilder.h"
+#include "Platform/Vision/TableInkLayout.h"
 #include "Platform/Vision/TextImagePreparer.h"
-#include "Platform/Vision/TextRecognizer.h"
-#include "Platform/Vision/UnreadInkFinder.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace {
-// The height, in pixels, that the glyph blobs of a value read on its own are scaled to.
-constexpr double kRescueTextHeight = 30.0;
-constexpr qsizetype kMaximumRescues = 64;
+// A table shows text in most of its cells; a grid laid over a picture or a
+// pattern leaves most of them empty or fills them with stray marks.
+constexpr double kMinimumCellsWithText = 0.6;
+// The engine's mean confidence in what it read: text it knows is far above
+// this, the shapes of a texture far below.
+constexpr double kMinimumMeanConfidence = 55.0;
+
+// The engine's deadline holds for one recognition only.
+struct DeadlineScope {
+    DeadlineScope(TextRecognizer &engine, std::optional<TextRecognizer::Deadline> deadline)
+        : engine(engine)
+    {
+        engine.setDeadline(deadline);
+    }
+    ~DeadlineScope() { engine.setDeadline(std::nullopt); }
+    TextRecognizer &engine;
+};
+
+struct ReadWord {
+    QString text;
+    QRect box;
+    float confidence;
+};
+
+bool hasLetterOrDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// Levels stretched so that the page is white and the ink black: the engine
+// then sees dark and light themes, shaded rows and thin grey fonts alike.
+void stretchLevels(QImage &grey, int ink, int background)
+{
+    if (background <= ink)
+        return;
+    std::array<uchar, 256> map{};
+    for (int v = 0; v < 256; ++v)
+        map[v] = uchar(std::clamp((v - ink) * 255 / (background - ink), 0, 255));
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar *row = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            row[x] = map[row[x]];
+    }
+}
 }
 
 int TableStructureRecognizer::backgroundLevel(const QImage &grey)
 {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
-    }
+    const std::array<qint64, 256> histogram = TableInkLayout::histogram(grey);
     return int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
 }
 
-TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImage &image, TextRecognizer &engine)
+bool TableStructureRecognizer::mayHoldText(const QImage &image)
+{
+    QImage grey = TextImagePreparer::greyImage(image);
+    if (grey.isNull())
+        return false;
+    int background = backgroundLevel(grey);
+    if (background < 128) {
+        grey.invertPixels();
+        background = 255 - background;
+    }
+    return TableInkLayout(grey, background).looksLikeText();
+}
+
+TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImage &image, TextRecognizer &engine,
+                                                                     std::optional<TextRecognizer::Deadline> deadline)
 {
     Result result;
     QImage grey = TextImagePreparer::greyImage(image);
@@ -45,7 +96,6 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
 
     const RulingLineDetector detector(grey, background);
     RulingLineDetector::Lines lines = detector.detect();
-    const int textHeight = detector.textHeight();
 
     // Rules read as "|", "_" or worse, and glue cells into one line.
     QImage erased = grey;
@@ -66,52 +116,176 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         }
     }
 
-    const TextRecognizer::Result read =
-        engine.recognize(erased, TextRecognizer::Level::accurate, TextRecognizer::Segmentation::sparseText);
-    if (read.error) {
-        result.error = read.error;
+    const TableInkLayout layout(erased, background);
+    if (!layout.looksLikeText())
         return result;
+    const QList<QRect> &ink = layout.words();
+    const std::optional<TableGridBuilder::Grid> found =
+        TableGridBuilder(std::move(lines), ink, detector.textHeight(), layout.em()).build();
+    if (!found || found->rowCount < 2 || found->columnCount < 2)
+        return result;
+    const TableGridBuilder::Grid &grid = *found;
+    int cellsWithInk = 0;
+    QList<int> inTable;
+    for (const TableGridBuilder::Cell &cell : grid.cells) {
+        cellsWithInk += !cell.words.isEmpty();
+        inTable.append(cell.words);
     }
-    QList<RecognizedWord> words;
-    QList<QRect> readBoxes;
-    for (const TextRecognizer::Line &line : read.lines) {
-        for (const TextRecognizer::Word &word : line.words) {
-            const QRect box = word.box.toAlignedRect();
-            words.append({word.text, box, word.confidence});
-            readBoxes.append(box);
-        }
-    }
+    if (cellsWithInk < kMinimumCellsWithText * grid.cells.size())
+        return result;
 
-    // Short values that sparse recognition skipped, read one at a time.
-    const QRect bounds = erased.rect();
-    QList<QRect> unread = UnreadInkFinder::find(erased, background, readBoxes, textHeight);
-    // A picture or a textured background can break into many blobs; a table
-    // rarely hides more than a few dozen lone values.
-    if (unread.size() > kMaximumRescues)
-        unread.resize(kMaximumRescues);
-    for (const QRect &blob : unread) {
-        const QRect crop = blob.adjusted(-textHeight, -textHeight / 2, textHeight, textHeight / 2) & bounds;
-        // Scaled here by the size of the text around it: a lone glyph says
-        // little about its own size.
-        const double factor = std::clamp(kRescueTextHeight / textHeight, 1.0, 4.0);
-        QImage value = erased.copy(crop);
-        value = value.scaled(qRound(value.width() * factor), qRound(value.height() * factor), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-        const TextRecognizer::Result valueRead =
-            engine.recognize(value, TextRecognizer::Level::fast, TextRecognizer::Segmentation::singleLine);
-        if (valueRead.error) {
-            result.error = valueRead.error;
+    stretchLevels(erased, layout.inkLevel(), background);
+    const DeadlineScope scope(engine, deadline);
+    auto read = [&](const QRect &area, QList<ReadWord> &words) -> bool {
+        const TextRecognizer::Result line =
+            engine.recognize(erased.copy(area), TextRecognizer::Level::accurate, TextRecognizer::Segmentation::singleLine);
+        if (line.error) {
+            result.error = line.error;
+            return false;
+        }
+        for (const TextRecognizer::Line &l : line.lines) {
+            for (const TextRecognizer::Word &w : l.words)
+                words.append({w.text, w.box.toAlignedRect().translated(area.topLeft()), w.confidence});
+        }
+        return true;
+    };
+
+    // Each line of text across the whole table, with a margin that stops
+    // short of the lines above and below.
+    const QList<QList<int>> textLines = TableGridBuilder::groupIntoLines(ink, inTable);
+    QList<QRect> lineBoxes;
+    for (const QList<int> &line : textLines) {
+        QRect box;
+        for (int w : line)
+            box = box.united(ink[w]);
+        lineBoxes.append(box);
+    }
+    const int margin = layout.capitalHeight();
+    // Letters of a word stand a fraction of a capital's height apart (in
+    // monospaced fonts narrow letters up to half of it), words more than that.
+    const int spaceGap = std::max(3, layout.capitalHeight() * 3 / 5);
+    QList<QRect> bands;
+    QList<ReadWord> words;
+    for (int i = 0; i < lineBoxes.size(); ++i) {
+        const int top = i > 0 ? std::max(lineBoxes[i].top() - margin / 2, (lineBoxes[i - 1].bottom() + lineBoxes[i].top() + 1) / 2)
+                              : lineBoxes[i].top() - margin / 2;
+        const int bottom = i + 1 < lineBoxes.size()
+            ? std::min(lineBoxes[i].bottom() + margin / 2, (lineBoxes[i].bottom() + lineBoxes[i + 1].top()) / 2)
+            : lineBoxes[i].bottom() + margin / 2;
+        const QRect band = QRect(QPoint(lineBoxes[i].left() - margin, top), QPoint(lineBoxes[i].right() + margin, bottom))
+                               .intersected(erased.rect());
+        bands.append(band);
+        if (!read(band, words))
             return result;
+    }
+
+    // A word read where the cell has no ink is the engine's invention.
+    const auto onInk = [&](const QRect &box, const TableGridBuilder::Cell &cell) {
+        return std::any_of(cell.words.begin(), cell.words.end(), [&](int w) { return ink[w].intersects(box); });
+    };
+    QList<QList<int>> cellWords(grid.cells.size());
+    for (int w = 0; w < words.size(); ++w) {
+        if (words[w].text.trimmed().isEmpty())
+            continue;
+        const int cell = grid.cellAt(words[w].box.center());
+        if (cell >= 0 && onInk(words[w].box, grid.cells[cell]))
+            cellWords[cell].append(w);
+    }
+    QList<QString> texts(grid.cells.size());
+    double confidence = 0;
+    int confidenceCount = 0;
+    for (int c = 0; c < grid.cells.size(); ++c) {
+        const TableGridBuilder::Cell &cell = grid.cells[c];
+        // Ink of the cell that no word read from its line covers: the line's
+        // reading passed over it, so the cell is read on its own.
+        bool covered = true;
+        for (int w : cell.words) {
+            int overlap = 0;
+            for (int r : cellWords[c])
+                overlap += std::max(0, std::min(ink[w].right(), words[r].box.right())
+                                           - std::max(ink[w].left(), words[r].box.left()) + 1);
+            covered &= overlap * 2 >= ink[w].width();
         }
-        const QString text = valueRead.text().simplified();
-        if (!text.isEmpty()) {
-            // The blob was grown to join its glyphs; give back the growth.
-            const int grown = std::max(0, textHeight / 6);
-            words.append({text, blob.adjusted(0, grown, 0, -grown), 0});
+        QList<ReadWord> own;
+        QList<int> members = cellWords[c];
+        if (!covered) {
+            QRect inkBox;
+            for (int w : cell.words)
+                inkBox = inkBox.united(ink[w]);
+            int top = inkBox.top(), bottom = inkBox.bottom();
+            for (const QRect &band : bands) {
+                if (band.intersects(inkBox)) {
+                    top = std::min(top, band.top());
+                    bottom = std::max(bottom, band.bottom());
+                }
+            }
+            // Within the cell: beyond it lies the ink of its neighbours.
+            const QRect area = QRect(QPoint(inkBox.left() - margin, top), QPoint(inkBox.right() + margin, bottom))
+                                   .intersected(QRect(QPoint(cell.box.left(), top), QPoint(cell.box.right(), bottom)))
+                                   .intersected(erased.rect());
+            if (!read(area, own))
+                return result;
+            members.clear();
+            for (int i = 0; i < own.size(); ++i) {
+                if (!own[i].text.trimmed().isEmpty() && onInk(own[i].box, cell))
+                    members.append(int(words.size()) + i);
+            }
+            words.append(own);
+        }
+        QList<QRect> boxes;
+        for (int w : members)
+            boxes.append(words[w].box);
+        QList<QRect> cellInk;
+        for (int w : cell.words)
+            cellInk.append(ink[w]);
+        QList<int> order(members.size());
+        std::iota(order.begin(), order.end(), 0);
+        QStringList lineTexts;
+        for (const QList<int> &line : TableGridBuilder::groupIntoLines(boxes, order)) {
+            QList<TableCellText::Word> lineWords;
+            for (int i : line) {
+                const ReadWord &word = words[members[i]];
+                lineWords.append({word.text, word.box});
+                confidence += word.confidence;
+                ++confidenceCount;
+            }
+            lineTexts.append(TableCellText::joined(lineWords, cellInk, spaceGap));
+        }
+        texts[c] = TableCellText::withNumbers(lineTexts.join(QLatin1Char(' ')));
+    }
+    {
+        QList<QStringList> columns(grid.columnCount);
+        QList<QList<int>> members(grid.columnCount);
+        for (int c = 0; c < grid.cells.size(); ++c) {
+            const TableGridBuilder::Cell &cell = grid.cells[c];
+            if (cell.firstColumn == cell.lastColumn) {
+                columns[cell.firstColumn].append(texts[c]);
+                members[cell.firstColumn].append(c);
+            }
+        }
+        TableCellText::harmonizeColumns(columns);
+        for (int column = 0; column < grid.columnCount; ++column) {
+            for (int k = 0; k < members[column].size(); ++k)
+                texts[members[column][k]] = columns[column][k];
         }
     }
 
-    if (auto table = TableGridBuilder(std::move(lines), std::move(words), textHeight).build())
-        result.tables.append(*table);
+    // Text in most cells, and text the engine knows.
+    int withText = 0;
+    for (const QString &text : texts)
+        withText += hasLetterOrDigit(text);
+    if (withText < kMinimumCellsWithText * grid.cells.size() || confidenceCount == 0
+        || confidence / confidenceCount < kMinimumMeanConfidence)
+        return result;
+
+    RecognizedTable table;
+    table.columnCount = grid.columnCount;
+    table.rows.resize(grid.rowCount);
+    for (int c = 0; c < grid.cells.size(); ++c) {
+        const TableGridBuilder::Cell &cell = grid.cells[c];
+        table.rows[cell.firstRow].append(
+            {texts[c], cell.firstRow, cell.lastRow, cell.firstColumn, cell.lastColumn});
+    }
+    result.tables.append(table);
     return result;
 }

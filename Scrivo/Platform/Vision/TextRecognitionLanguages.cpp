@@ -111,7 +111,24 @@ QStringList TextRecognitionLanguages::current()
     return choose(installed(dataFolder()), QLocale::system().uiLanguages());
 }
 
+QStringList TextRecognitionLanguages::forTables(const QStringList &installedLanguages, const QStringList &preferredLocales)
+{
+    QStringList chosen = choose(installedLanguages, preferredLocales);
+    if (installedLanguages.contains(latinScript())) {
+        chosen.removeAll(english());
+        chosen.append(latinScript());
+    }
+    return chosen;
+}
+
+QStringList TextRecognitionLanguages::forTables()
+{
+    return forTables(installed(dataFolder()), QLocale::system().uiLanguages());
+}
+
 QString TextRecognitionLanguages::packageFor(const QString &language)
 {
+    if (language == latinScript())
+        return QStringLiteral("tesseract-ocr-script-latn");
     return QStringLiteral("tesseract-ocr-") + language.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
 }

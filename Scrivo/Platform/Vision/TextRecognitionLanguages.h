@@ -22,6 +22,13 @@ public:
     static QStringList choose(const QStringList &installedLanguages, const QStringList &preferredLocales);
     // What the system would load now.
     static QStringList current();
+    // What tables are read with: the same, with English replaced by the
+    // Latin script model when it is installed. It knows the accented letters
+    // of every language written in Latin letters, which a table of names
+    // from many countries shows whatever the user's own language.
+    static QStringList forTables(const QStringList &installedLanguages, const QStringList &preferredLocales);
+    static QStringList forTables();
+    static QString latinScript() { return QStringLiteral("Latin"); }
     // The Debian package that ships a language's data: "chi_sim" -> "tesseract-ocr-chi-sim".
     static QString packageFor(const QString &language);
 };

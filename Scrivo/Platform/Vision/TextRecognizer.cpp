@@ -6,6 +6,7 @@
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <QFile>
@@ -48,6 +49,11 @@ void giveLargeBlocksBackWhenFreed()
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
+QString tookTooLong()
+{
+    return QStringLiteral("The text recognition engine took too long and was stopped.");
+}
+
 QRectF iteratorBox(const tesseract::ResultIterator &it, tesseract::PageIteratorLevel level)
 {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -83,6 +89,11 @@ QString TextRecognizer::Result::text() const
 
 TextRecognizer::TextRecognizer() = default;
 
+TextRecognizer::TextRecognizer(QStringList languages)
+    : m_requestedLanguages(std::move(languages))
+{
+}
+
 TextRecognizer::~TextRecognizer()
 {
     if (m_api)
@@ -101,8 +112,9 @@ std::optional<ScrivoError> TextRecognizer::start()
         return std::nullopt;
     giveLargeBlocksBackWhenFreed();
     const QString folder = TextRecognitionLanguages::dataFolder();
-    const QStringList languages = TextRecognitionLanguages::choose(TextRecognitionLanguages::installed(folder),
-                                                                   QLocale::system().uiLanguages());
+    const QStringList languages = !m_requestedLanguages.isEmpty()
+        ? m_requestedLanguages
+        : TextRecognitionLanguages::choose(TextRecognitionLanguages::installed(folder), QLocale::system().uiLanguages());
     if (languages.isEmpty()) {
         const QString english = TextRecognitionLanguages::english();
         return makeError(invalidModel,
@@ -205,6 +217,10 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
         result.error = std::move(error);
         return result;
     }
+    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) {
+        result.error = makeError(requestCancelled, tookTooLong());
+        return result;
+    }
 
     const TextImagePreparer::Prepared prepared = prepare(image, level);
     configure(level);
@@ -222,7 +238,17 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
     m_api->SetImage(prepared.pix.get());
     // Screens are about 96 dpi; the prepared image stands for text printed at the size the engine expects.
     m_api->SetSourceResolution(level == Level::accurate ? 300 : 96);
-    if (m_api->Recognize(nullptr) != 0) {
+    tesseract::ETEXT_DESC monitor;
+    if (m_deadline)
+        monitor.end_time = *m_deadline;
+    const bool failed = m_api->Recognize(m_deadline ? &monitor : nullptr) != 0;
+    if (m_deadline && monitor.deadline_exceeded()) {
+        // The words not reached are left unread: the result is not whole.
+        m_api->Clear();
+        result.error = makeError(requestCancelled, tookTooLong());
+        return result;
+    }
+    if (failed) {
         m_api->Clear();
         result.error = makeError(operationFailed, QStringLiteral("The text recognition engine could not read the image. Try again with a smaller region."));
         return result;

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ public:
     };
 
     TextRecognizer();
+    // Loads these languages (codes of installed language data, primary
+    // first) instead of the ones the user's locales choose.
+    explicit TextRecognizer(QStringList languages);
     ~TextRecognizer();
     TextRecognizer(const TextRecognizer &) = delete;
     TextRecognizer &operator=(const TextRecognizer &) = delete;
@@ -143,6 +147,12 @@ public:
     // internal error that carries the exception's text.
     static ScrivoError errorFromException(std::exception_ptr exception);
 
+    // A moment by which recognize() must have answered: once it has passed,
+    // reading stops at the next word and the request fails with
+    // requestCancelled. None by default.
+    using Deadline = std::chrono::steady_clock::time_point;
+    void setDeadline(std::optional<Deadline> deadline) { m_deadline = deadline; }
+
     // Tests stand in for an engine failure: the hook runs in place of the
     // engine's work at the start of every recognize(); returning an error, or
     // throwing, fails that request as the engine would.
@@ -168,4 +178,6 @@ private:
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     QStringList m_languages;
+    QStringList m_requestedLanguages;
+    std::optional<Deadline> m_deadline;
 };

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-QList<QRect> WhitespaceColumnFinder::phrases(const QList<QRect> &line, int wordHeight)
+int WhitespaceColumnFinder::widestWordSpace(double em)
 {
-    // A word space is about a third of the text height; a column gap is
-    // rarely narrower than a full one.
-    const int joinGap = std::max(3, wordHeight * 3 / 5);
+    // A space is a quarter to a third of the font size in proportional fonts,
+    // but 0.6 in monospaced ones, where narrow letters add their wide margins
+    // to it. Cells are padded more than that on both sides.
+    return std::max(3, int(kWordSpaceInEm * em));
+}
+
+QList<QRect> WhitespaceColumnFinder::phrases(const QList<QRect> &line, double em)
+{
+    const int joinGap = widestWordSpace(em);
     QList<QRect> result;
     for (const QRect &box : line) {
         if (!result.isEmpty() && box.left() - result.last().right() - 1 <= joinGap)
@@ -19,12 +25,12 @@ QList<QRect> WhitespaceColumnFinder::phrases(const QList<QRect> &line, int wordH
 }
 
 std::optional<WhitespaceColumnFinder::Columns> WhitespaceColumnFinder::find(const QList<QList<QRect>> &lines,
-                                                                           int wordHeight)
+                                                                           double em)
 {
     QList<QList<QRect>> linePhrases;
     QList<int> multi;
     for (int i = 0; i < lines.size(); ++i) {
-        linePhrases.append(phrases(lines[i], wordHeight));
+        linePhrases.append(phrases(lines[i], em));
         if (linePhrases.last().size() >= 2)
             multi.append(i);
     }
@@ -50,7 +56,7 @@ std::optional<WhitespaceColumnFinder::Columns> WhitespaceColumnFinder::find(cons
     // One row in eight may run into a gap (an overlong value) without
     // closing it.
     const int tolerated = int(multi.size()) / 8;
-    const int minimumGap = std::max(3, wordHeight / 2);
+    const int minimumGap = widestWordSpace(em) + 1;
     Columns columns;
     int runStart = -1;
     for (int x = 0; x < int(covered.size()); ++x) {

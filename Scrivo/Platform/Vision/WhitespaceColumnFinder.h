@@ -6,8 +6,9 @@
 #include <optional>
 
 // Finds the columns of a table drawn without rules: the gaps between
-// phrases that stay empty all the way down the rows. Words closer than about
-// a word space form one phrase, so a cell of several words stays one cell.
+// phrases that stay empty all the way down the rows. Words closer than the
+// widest word space form one phrase, so a cell of several words stays one
+// cell, also in monospaced fonts.
 class WhitespaceColumnFinder
 {
 public:
@@ -18,9 +19,13 @@ public:
     };
 
     // lines: word boxes per text line, lines top to bottom, boxes left to
-    // right. wordHeight: the typical height of a word box.
-    static std::optional<Columns> find(const QList<QList<QRect>> &lines, int wordHeight);
+    // right. em: the font size in pixels.
+    static std::optional<Columns> find(const QList<QList<QRect>> &lines, double em);
 
     // Boxes of a line merged wherever the gap is no wider than a word space.
-    static QList<QRect> phrases(const QList<QRect> &line, int wordHeight);
+    static QList<QRect> phrases(const QList<QRect> &line, double em);
+    // The widest gap between two words of one cell, in pixels.
+    static int widestWordSpace(double em);
+
+    static constexpr double kWordSpaceInEm = 0.8;
 };

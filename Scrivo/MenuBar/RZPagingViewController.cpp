@@ -1,0 +1,6 @@
+#include "RZPagingViewController.h"
+
+RZPagingViewController::RZPagingViewController(QWidget *parent)
+    : QWidget(parent)
+{
+}
