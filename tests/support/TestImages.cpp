@@ -7,6 +7,28 @@
 #include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
+namespace {
+
+// An image of the logical size at the style's scale, in the style's
+// background, and a painter on it with the style's text colour.
+QImage canvas(const QSize &logical, const TestImages::TextStyle &style)
+{
+    QImage image(logical * style.scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(style.scale);
+    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+    return image;
+}
+
+void startPainting(QPainter &painter, QImage &image, const QFont &font, const TestImages::TextStyle &style)
+{
+    painter.begin(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+}
+
+}
+
 namespace TestImages {
 
 QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *wordBoxes)
@@ -21,13 +43,9 @@ QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *word
         width = std::max(width, metrics.horizontalAdvance(line));
     const QSize logical(int(std::ceil(width + 2 * margin)), int(std::ceil(lines.size() * lineHeight + 2 * margin)));
 
-    QImage image(logical * style.scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(style.scale);
-    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+    QImage image = canvas(logical, style);
+    QPainter painter;
+    startPainting(painter, image, font, style);
     for (int i = 0; i < lines.size(); ++i) {
         const QPointF baseline(margin, margin + i * lineHeight + metrics.ascent());
         painter.drawText(baseline, lines.at(i));
@@ -82,13 +100,9 @@ QImage columns(const QStringList &heading, const QList<QStringList> &columns, co
     const qreal top = heading.isEmpty() ? 0 : (heading.size() + 1) * lineHeight;
     const QSize logical(int(std::ceil(width + 2 * margin)), int(std::ceil(top + rows * lineHeight + 2 * margin)));
 
-    QImage image(logical * style.scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(style.scale);
-    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+    QImage image = canvas(logical, style);
+    QPainter painter;
+    startPainting(painter, image, font, style);
     for (int i = 0; i < heading.size(); ++i)
         painter.drawText(QPointF(margin, margin + i * lineHeight + metrics.ascent()), heading.at(i));
     qreal x = margin;

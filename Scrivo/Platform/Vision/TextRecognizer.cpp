@@ -176,18 +176,24 @@ std::optional<ScrivoError> TextRecognizer::runRequestHook(Level level, const QIm
     return std::nullopt;
 }
 
-TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
+template <typename Answer, typename Work>
+Answer TextRecognizer::guarded(Answer failure, Work work)
 {
     try {
-        return recognizeUnguarded(image, level, segmentation);
+        return work();
     } catch (...) {
         if (m_api)
             m_api->Clear();
-        Result result;
-        result.imageSize = image.size();
-        result.error = errorFromException(std::current_exception());
-        return result;
+        failure.error = errorFromException(std::current_exception());
+        return failure;
     }
+}
+
+TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
+{
+    Result failure;
+    failure.imageSize = image.size();
+    return guarded(std::move(failure), [&] { return recognizeUnguarded(image, level, segmentation); });
 }
 
 TextImagePreparer::Prepared TextRecognizer::prepare(const QImage &image, Level level)
@@ -285,15 +291,7 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
 
 TextRecognizer::Layout TextRecognizer::findLines(const TextImagePreparer::Prepared &prepared, Level level)
 {
-    try {
-        return findLinesUnguarded(prepared, level);
-    } catch (...) {
-        if (m_api)
-            m_api->Clear();
-        Layout layout;
-        layout.error = errorFromException(std::current_exception());
-        return layout;
-    }
+    return guarded(Layout(), [&] { return findLinesUnguarded(prepared, level); });
 }
 
 TextRecognizer::Layout TextRecognizer::findLinesUnguarded(const TextImagePreparer::Prepared &prepared, Level level)
@@ -405,15 +403,7 @@ TextRecognizer::Layout TextRecognizer::findLinesUnguarded(const TextImagePrepare
 TextRecognizer::LineReading TextRecognizer::readLine(const TextImagePreparer::Prepared &prepared, const QRect &box,
                                                      Level level, const QSize &originalSize)
 {
-    try {
-        return readLineUnguarded(prepared, box, level, originalSize);
-    } catch (...) {
-        if (m_api)
-            m_api->Clear();
-        LineReading reading;
-        reading.error = errorFromException(std::current_exception());
-        return reading;
-    }
+    return guarded(LineReading(), [&] { return readLineUnguarded(prepared, box, level, originalSize); });
 }
 
 TextRecognizer::LineReading TextRecognizer::readLineUnguarded(const TextImagePreparer::Prepared &prepared,

@@ -175,6 +175,9 @@ private:
     LineReading readLineUnguarded(const TextImagePreparer::Prepared &prepared, const QRect &box, Level level,
                                   const QSize &originalSize);
     void configure(Level level);
+    // The work's answer, or the failure carrying the error of whatever the work threw.
+    template <typename Answer, typename Work>
+    Answer guarded(Answer failure, Work work);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     QStringList m_languages;
