@@ -176,6 +176,18 @@ private slots:
         Style rowRules{false, true};
         rowRules.rowRules = true;
         QTest::newRow("rules between rows only, dark") << drawTable(codes, rowRules) << plainCells(codes);
+        // A serif font's narrow word spaces were dropped between a number
+        // and its unit, and a code of capitals shaped alike in both cases
+        // came out in lower case.
+        const QList<QStringList> files{{"Name", "Size", "Kind"},
+                                       {"LICENSE", "35 KB", "Plain text"},
+                                       {"styles.css", "11 KB", "CSS"},
+                                       {"notes.txt", "2 KB", "Plain text"},
+                                       {"data.csv", "740 KB", "Archive"}};
+        Style serif{false, false};
+        serif.family = QStringLiteral("Liberation Serif");
+        serif.rowRules = true;
+        QTest::newRow("serif: spaces before units, codes in capitals") << drawTable(files, serif) << plainCells(files);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -4,12 +4,36 @@
 
 #include <QtTest>
 
-using Words = QList<TableCellText::Word>;
-using Boxes = QList<QRect>;
+using Line = TableCellText::Line;
 using Columns = QList<QStringList>;
-Q_DECLARE_METATYPE(Words)
-Q_DECLARE_METATYPE(Boxes)
+Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(Columns)
+
+namespace {
+TableCellText::Symbol symbol(const QString &text, int left, int word, float confidence = 99,
+                             QList<QPair<QString, float>> alternatives = {})
+{
+    return {text, QRect(left, 0, 6, 10), word, confidence, std::move(alternatives)};
+}
+
+// Characters with their engine words, the left edges of their glyphs (each
+// 6 px wide, capitals and figures 10 px high, small letters 7, on one
+// baseline), and the runs of ink, as left and right edges.
+Line line(const QList<QPair<QString, int>> &characters, const QList<int> &lefts, const QList<QPair<int, int>> &runs)
+{
+    Line result;
+    for (int i = 0; i < characters.size(); ++i) {
+        const QString &text = characters[i].first;
+        result.symbols.append(symbol(text, lefts[i], characters[i].second));
+        const bool small = text[0].isLower() && !QStringLiteral("bdfhklt").contains(text[0]);
+        const int top = text == QLatin1String(".") ? 8 : small ? 3 : 0;
+        result.glyphs.append({QRect(QPoint(lefts[i], top), QPoint(lefts[i] + 5, 9)), top});
+    }
+    for (const auto &[left, right] : runs)
+        result.inkWords.append(QRect(QPoint(left, 0), QPoint(right, 9)));
+    return result;
+}
+}
 
 // How the words read in a cell are put together.
 class TableCellTextTest : public QObject
@@ -17,30 +41,49 @@ class TableCellTextTest : public QObject
     Q_OBJECT
 
 private slots:
-    void joined_data()
+    // Capitals stand 9 px above the baseline, small letters 6: a word space
+    // in a proportional font is a blank of 4 px or more.
+    void text_data()
     {
-        QTest::addColumn<Words>("words");
-        QTest::addColumn<Boxes>("ink");
+        QTest::addColumn<Line>("line");
         QTest::addColumn<QString>("text");
-        // Capitals 10 px high: a word space is 6 px or more.
-        QTest::newRow("a space the engine dropped, where the ink has a gap")
-            << Words{{"35KB", QRect(0, 0, 40, 10)}} << Boxes{QRect(0, 0, 14, 10), QRect(22, 0, 18, 10)} << "35 KB";
-        QTest::newRow("no space inside a run of ink with narrow gaps")
-            << Words{{"time", QRect(0, 0, 30, 10)}} << Boxes{QRect(0, 0, 6, 10), QRect(10, 0, 20, 10)} << "time";
+
+        QTest::newRow("a space the engine dropped, where the ink has a word space")
+            << line({{"3", 0}, {"5", 0}, {"K", 0}, {"B", 0}}, {0, 8, 22, 30}, {{0, 13}, {22, 35}}) << "35 KB";
+        QTest::newRow("no space inside a run of ink")
+            << line({{"t", 0}, {"i", 0}, {"m", 0}, {"e", 0}}, {0, 8, 16, 24}, {{0, 29}}) << "time";
         QTest::newRow("a space the engine added after punctuation")
-            << Words{{"photo.", QRect(0, 0, 30, 10)}, {"jpeg", QRect(32, 0, 20, 10)}}
-            << Boxes{QRect(0, 0, 52, 10)} << "photo.jpeg";
+            << line({{"a", 0}, {".", 0}, {"c", 1}, {"s", 1}, {"v", 1}}, {0, 8, 16, 24, 32}, {{0, 37}}) << "a.csv";
         QTest::newRow("two words over two runs of ink")
-            << Words{{"On", QRect(0, 0, 14, 10)}, {"time", QRect(22, 0, 20, 10)}}
-            << Boxes{QRect(0, 0, 14, 10), QRect(22, 0, 20, 10)} << "On time";
+            << line({{"O", 0}, {"n", 0}, {"t", 1}, {"o", 1}}, {0, 8, 22, 30}, {{0, 13}, {22, 35}}) << "On to";
+        {
+            // The engine read the G twice, as G and as 6, each the other's look-alike.
+            Line doubled = line({{"G", 0}, {"5", 0}}, {0, 8}, {{0, 13}});
+            doubled.symbols.insert(1, symbol("6", 2, 0, 96, {{"G", 78}}));
+            doubled.symbols[0].confidence = 98;
+            doubled.symbols[0].alternatives = {{"6", 75}};
+            QTest::newRow("a glyph read twice is read once") << doubled << "G5";
+        }
+        {
+            Line capital = line({{"c", 0}, {"1", 0}, {"9", 0}}, {0, 8, 16}, {{0, 21}});
+            capital.glyphs[0].box.setTop(0);
+            capital.symbols[0].alternatives = {{"C", 59}};
+            QTest::newRow("a capital the engine doubted, as tall as capitals") << capital << "C19";
+            capital.symbols[0].alternatives.clear();
+            QTest::newRow("the engine's own reading where it had no doubt") << capital << "c19";
+            Line small = line({{"C", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
+            small.glyphs[0].box.setTop(3);
+            small.symbols[0].alternatives = {{"c", 40}};
+            QTest::newRow("a small letter the engine doubted, as tall as small letters") << small << "cm";
+        }
     }
 
-    void joined()
+    void text()
     {
-        QFETCH(Words, words);
-        QFETCH(Boxes, ink);
+        QFETCH(Line, line);
         QFETCH(QString, text);
-        QCOMPARE(TableCellText::joined(words, ink, 6), text);
+        const TableCellText::Heights heights{6, 9, 0};
+        QCOMPARE(TableCellText::text(line, heights, TableCellText::wordSpace({line}, heights)), text);
     }
 
     void withNumbers_data()

@@ -1,27 +1,69 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
-// Puts the words the engine read in a cell together as a reader would: the
-// spaces where the ink has gaps (the engine both drops spaces between short
-// tokens, "3 KB", and adds them after punctuation, "photo. jpeg"), digits
-// where a token is a number, and the case and digits that the rest of its
-// column shows for a code.
+// Puts what the engine read in a cell together as a reader would, checked
+// against the ink: the spaces where the ink has a word space (the engine both
+// drops spaces between short tokens, "3 KB", and adds them after punctuation,
+// "photo. jpeg"), a glyph read twice read once ("G65" for "G5"), the case of
+// letters whose shape is the same in both cases (c, o, s, v, w, x, z, k) from
+// their height, digits where a token is a number, and the case and digits
+// that the rest of its column shows for a code.
 class TableCellText
 {
 public:
-    struct Word {
+    // One character as the engine read it.
+    struct Symbol {
         QString text;
+        // In image pixels; the engine places characters only roughly.
         QRect box;
+        // Which of the engine's words it belongs to, counted along the line.
+        int word = 0;
+        float confidence = 0;
+        // What else the engine took it for, with its confidence.
+        QList<QPair<QString, float>> alternatives;
+    };
+    // A blob of ink, a glyph or part of one.
+    struct Glyph {
+        QRect box;
+        // The top of its ink in its right part, where a K's arm reaches up and a k's does not.
+        int rightTop = 0;
+    };
+    // One line of text in a cell: what the engine read there and the ink it read.
+    struct Line {
+        QList<Symbol> symbols;   // left to right
+        // Runs of glyphs that no word space separates, and the glyphs.
+        QList<QRect> inkWords;
+        QList<Glyph> glyphs;
+    };
+    // The heights of lower-case letters and of capitals above the baseline,
+    // and the room a figure one has on each side beyond its ink, in pixels:
+    // figures are drawn as wide as each other, so that they line up in
+    // columns, and a one stands in the middle of its room.
+    struct Heights {
+        double xHeight = 0;
+        double capitalHeight = 0;
+        double roomOfOne = 0;
     };
 
-    // The words of one line of a cell, left to right, joined. inkWords: the
-    // boxes of the cell's ink, each a run of glyphs without a word space.
-    // spaceGap: the narrowest gap in pixels that is a word space.
-    static QString joined(const QList<Word> &words, const QList<QRect> &inkWords, int spaceGap);
+    // How high lower-case letters and capitals stand in the lines of a table,
+    // from the letters whose case the engine cannot mistake.
+    static Heights heights(const QList<Line> &lines);
+    // The narrowest blank in pixels that is a word space in a table's lines.
+    // Letters of a proportional font stand less than a quarter of the font
+    // size apart and its words more; a monospaced font puts every glyph on
+    // one pitch, so narrow letters leave blanks of up to two fifths of it
+    // inside words, and its spaces are a whole pitch wide.
+    static int wordSpace(const QList<Line> &lines, const Heights &heights);
+
+    // The line's text: a glyph the engine read as two characters read once,
+    // letters of the same shape in both cases in the case their height shows,
+    // and a space wherever the ink shows a blank of at least spaceGap pixels.
+    static QString text(Line line, const Heights &heights, int spaceGap);
 
     // Letters the engine takes for digits' look-alikes (l, I, O) turned back
     // into digits in a token that is otherwise a number: "le-3" is "1e-3".

@@ -92,6 +92,7 @@ TableInkLayout::TableInkLayout(const QImage &grey, int background)
     // Thin strokes of small text are anti-aliased to grey: the threshold lies
     // nearer the page than the ink, so that their glyphs stay whole.
     const int threshold = background - (background - inkLevel) / 3;
+    m_inkThreshold = threshold;
 
     PixPtr ink(pixCreate(width, height, 1));
     if (!ink)
@@ -171,6 +172,7 @@ TableInkLayout::TableInkLayout(const QImage &grey, int background)
     for (const QRect &b : blobs) {
         if (b.height() > 3 * m_capitalHeight || b.width() > 25 * m_capitalHeight)
             continue;
+        m_glyphs.append(b);
         const QPoint centre = b.center();
         for (int w = 0; w < int(grown.size()); ++w) {
             if (grown[w].contains(centre)) {

@@ -21,6 +21,10 @@ public:
     bool looksLikeText() const { return m_looksLikeText; }
     // Word boxes in image pixels, in no particular order.
     const QList<QRect> &words() const { return m_words; }
+    // The blobs of ink the words are made of: glyphs, or parts of them.
+    const QList<QRect> &glyphs() const { return m_glyphs; }
+    // The grey level below which a pixel is ink.
+    int inkThreshold() const { return m_inkThreshold; }
     // The height of capitals and ascenders.
     int capitalHeight() const { return m_capitalHeight; }
     // The font size that height stands for: capitals are about 0.7 of it.
@@ -36,6 +40,8 @@ public:
 
 private:
     QList<QRect> m_words;
+    QList<QRect> m_glyphs;
+    int m_inkThreshold = 0;
     int m_capitalHeight = 12;
     int m_inkLevel = 0;
     bool m_looksLikeText = false;

@@ -20,14 +20,19 @@ constexpr double kMinimumCellsWithText = 0.6;
 // this, the shapes of a texture far below.
 constexpr double kMinimumMeanConfidence = 55.0;
 
-// The engine's deadline holds for one recognition only.
-struct DeadlineScope {
-    DeadlineScope(TextRecognizer &engine, std::optional<TextRecognizer::Deadline> deadline)
+// The engine's deadline, and the characters it reports, hold for one table only.
+struct EngineScope {
+    EngineScope(TextRecognizer &engine, std::optional<TextRecognizer::Deadline> deadline)
         : engine(engine)
     {
         engine.setDeadline(deadline);
+        engine.setReportsSymbols(true);
     }
-    ~DeadlineScope() { engine.setDeadline(std::nullopt); }
+    ~EngineScope()
+    {
+        engine.setDeadline(std::nullopt);
+        engine.setReportsSymbols(false);
+    }
     TextRecognizer &engine;
 };
 
@@ -35,6 +40,7 @@ struct ReadWord {
     QString text;
     QRect box;
     float confidence;
+    QList<TextRecognizer::Symbol> symbols;
 };
 
 bool hasLetterOrDigit(const QString &text)
@@ -134,8 +140,23 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
     if (cellsWithInk < kMinimumCellsWithText * grid.cells.size())
         return result;
 
+    QList<TableCellText::Glyph> glyphs;
+    for (const QRect &box : layout.glyphs()) {
+        // The top of the ink in the right two fifths of the glyph.
+        int rightTop = box.bottom();
+        for (int y = box.top(); y <= box.bottom() && rightTop == box.bottom(); ++y) {
+            const uchar *row = erased.constScanLine(y);
+            for (int x = box.right() - box.width() * 2 / 5; x <= box.right(); ++x) {
+                if (row[x] < layout.inkThreshold()) {
+                    rightTop = y;
+                    break;
+                }
+            }
+        }
+        glyphs.append({box, rightTop});
+    }
     stretchLevels(erased, layout.inkLevel(), background);
-    const DeadlineScope scope(engine, deadline);
+    const EngineScope scope(engine, deadline);
     auto read = [&](const QRect &area, QList<ReadWord> &words) -> bool {
         const TextRecognizer::Result line =
             engine.recognize(erased.copy(area), TextRecognizer::Level::accurate, TextRecognizer::Segmentation::singleLine);
@@ -144,8 +165,12 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
             return false;
         }
         for (const TextRecognizer::Line &l : line.lines) {
-            for (const TextRecognizer::Word &w : l.words)
-                words.append({w.text, w.box.toAlignedRect().translated(area.topLeft()), w.confidence});
+            for (const TextRecognizer::Word &w : l.words) {
+                QList<TextRecognizer::Symbol> symbols = w.symbols;
+                for (TextRecognizer::Symbol &sym : symbols)
+                    sym.box.translate(area.topLeft());
+                words.append({w.text, w.box.toAlignedRect().translated(area.topLeft()), w.confidence, symbols});
+            }
         }
         return true;
     };
@@ -161,9 +186,6 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         lineBoxes.append(box);
     }
     const int margin = layout.capitalHeight();
-    // Letters of a word stand a fraction of a capital's height apart (in
-    // monospaced fonts narrow letters up to half of it), words more than that.
-    const int spaceGap = std::max(3, layout.capitalHeight() * 3 / 5);
     QList<QRect> bands;
     QList<ReadWord> words;
     for (int i = 0; i < lineBoxes.size(); ++i) {
@@ -194,6 +216,8 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
     QList<QString> texts(grid.cells.size());
     double confidence = 0;
     int confidenceCount = 0;
+    QList<TableCellText::Line> cellLines;
+    QList<int> lineCells;
     for (int c = 0; c < grid.cells.size(); ++c) {
         const TableGridBuilder::Cell &cell = grid.cells[c];
         // Ink of the cell that no word read from its line covers: the line's
@@ -235,23 +259,52 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         QList<QRect> boxes;
         for (int w : members)
             boxes.append(words[w].box);
-        QList<QRect> cellInk;
-        for (int w : cell.words)
-            cellInk.append(ink[w]);
         QList<int> order(members.size());
         std::iota(order.begin(), order.end(), 0);
-        QStringList lineTexts;
         for (const QList<int> &line : TableGridBuilder::groupIntoLines(boxes, order)) {
-            QList<TableCellText::Word> lineWords;
+            TableCellText::Line cellLine;
+            QRect extent;
+            int wordIndex = 0;
             for (int i : line) {
                 const ReadWord &word = words[members[i]];
-                lineWords.append({word.text, word.box});
+                extent = extent.united(word.box);
                 confidence += word.confidence;
                 ++confidenceCount;
+                if (word.symbols.isEmpty())
+                    cellLine.symbols.append({word.text.trimmed(), word.box, wordIndex, word.confidence, {}});
+                for (const TextRecognizer::Symbol &symbol : word.symbols)
+                    cellLine.symbols.append({symbol.text, symbol.box.toAlignedRect(), wordIndex, symbol.confidence,
+                                             symbol.alternatives});
+                ++wordIndex;
             }
-            lineTexts.append(TableCellText::joined(lineWords, cellInk, spaceGap));
+            const auto sameLine = [&](const QRect &box) {
+                const int overlap = std::min(box.bottom(), extent.bottom()) - std::max(box.top(), extent.top()) + 1;
+                return overlap * 2 >= std::min(box.height(), extent.height());
+            };
+            for (int w : cell.words) {
+                if (sameLine(ink[w]))
+                    cellLine.inkWords.append(ink[w]);
+            }
+            for (const TableCellText::Glyph &glyph : glyphs) {
+                if (cell.box.contains(glyph.box.center()) && sameLine(glyph.box))
+                    cellLine.glyphs.append(glyph);
+            }
+            std::sort(cellLine.glyphs.begin(), cellLine.glyphs.end(),
+                      [](const TableCellText::Glyph &a, const TableCellText::Glyph &b) {
+                          return a.box.left() + a.box.right() < b.box.left() + b.box.right();
+                      });
+            cellLines.append(cellLine);
+            lineCells.append(c);
         }
-        texts[c] = TableCellText::withNumbers(lineTexts.join(QLatin1Char(' ')));
+    }
+    const TableCellText::Heights heights = TableCellText::heights(cellLines);
+    const int wordSpace = TableCellText::wordSpace(cellLines, heights);
+    {
+        QList<QStringList> lineTexts(grid.cells.size());
+        for (int l = 0; l < cellLines.size(); ++l)
+            lineTexts[lineCells[l]].append(TableCellText::text(cellLines[l], heights, wordSpace));
+        for (int c = 0; c < grid.cells.size(); ++c)
+            texts[c] = TableCellText::withNumbers(lineTexts[c].join(QLatin1Char(' ')));
     }
     {
         QList<QStringList> columns(grid.columnCount);

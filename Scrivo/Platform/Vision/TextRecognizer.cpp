@@ -62,6 +62,32 @@ QRectF iteratorBox(const tesseract::ResultIterator &it, tesseract::PageIteratorL
     return QRectF(left, top, right - left, bottom - top);
 }
 
+// The characters of the word the iterator stands at.
+QList<TextRecognizer::Symbol> symbolsOf(const tesseract::ResultIterator &word, const TextImagePreparer::Prepared &prepared,
+                                        const QSize &imageSize)
+{
+    QList<TextRecognizer::Symbol> symbols;
+    tesseract::ResultIterator it(word);
+    do {
+        TextRecognizer::Symbol symbol;
+        symbol.text = takeText(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+        symbol.box = prepared.toOriginal(iteratorBox(it, tesseract::RIL_SYMBOL), imageSize);
+        symbol.confidence = it.Confidence(tesseract::RIL_SYMBOL);
+        tesseract::ChoiceIterator choice(it);
+        do {
+            const char *text = choice.GetUTF8Text();
+            if (!text)
+                continue;
+            const QString alternative = QString::fromUtf8(text);
+            if (alternative != symbol.text)
+                symbol.alternatives.append({alternative, choice.Confidence()});
+        } while (choice.Next());
+        if (!symbol.text.isEmpty())
+            symbols.append(symbol);
+    } while (it.Next(tesseract::RIL_SYMBOL) && !it.IsAtBeginningOf(tesseract::RIL_WORD));
+    return symbols;
+}
+
 }
 
 ScrivoError TextRecognizer::makeError(ErrorCode code, const QString &description)
@@ -230,6 +256,8 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
 
     const TextImagePreparer::Prepared prepared = prepare(image, level);
     configure(level);
+    // The alternatives of each character, as the engine weighed them while decoding.
+    m_api->SetVariable("lstm_choice_mode", m_reportsSymbols ? "2" : "0");
     switch (segmentation) {
     case Segmentation::automatic:
         m_api->SetPageSegMode(tesseract::PSM_AUTO);
@@ -279,6 +307,8 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
             word.text = takeText(it->GetUTF8Text(tesseract::RIL_WORD));
             word.box = prepared.toOriginal(iteratorBox(*it, tesseract::RIL_WORD), image.size());
             word.confidence = it->Confidence(tesseract::RIL_WORD);
+            if (m_reportsSymbols)
+                word.symbols = symbolsOf(*it, prepared, image.size());
             if (!word.text.isEmpty())
                 line->words.append(word);
         } while (it->Next(tesseract::RIL_WORD));

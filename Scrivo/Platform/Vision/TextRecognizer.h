@@ -61,12 +61,22 @@ public:
     static QString errorDomain() { return QStringLiteral("Scrivo.TextRecognizer"); }
     static ScrivoError makeError(ErrorCode code, const QString &description);
 
+    // One character of a word.
+    struct Symbol {
+        QString text;
+        QRectF box;
+        float confidence = 0;
+        // What else the engine took it for, with its confidence, likeliest first.
+        QList<QPair<QString, float>> alternatives;
+    };
     struct Word {
         QString text;
         // In pixels of the image passed to recognize(), origin top-left.
         QRectF box;
         // 0 to 100.
         float confidence = 0;
+        // Only while symbols are asked for (setReportsSymbols).
+        QList<Symbol> symbols;
     };
     struct Line {
         QString text;
@@ -153,6 +163,10 @@ public:
     using Deadline = std::chrono::steady_clock::time_point;
     void setDeadline(std::optional<Deadline> deadline) { m_deadline = deadline; }
 
+    // Whether each word also gives its characters with their boxes and the
+    // engine's alternatives for them. Off by default.
+    void setReportsSymbols(bool on) { m_reportsSymbols = on; }
+
     // Tests stand in for an engine failure: the hook runs in place of the
     // engine's work at the start of every recognize(); returning an error, or
     // throwing, fails that request as the engine would.
@@ -183,4 +197,5 @@ private:
     QStringList m_languages;
     QStringList m_requestedLanguages;
     std::optional<Deadline> m_deadline;
+    bool m_reportsSymbols = false;
 };
