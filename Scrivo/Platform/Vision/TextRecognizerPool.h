@@ -14,16 +14,17 @@
 #include <vector>
 
 // A small pool of warm recognition engines that read one image together: one
-// engine's layout pass finds the text lines on the prepared image and puts
-// them in reading order, then every engine that is loaded takes the next
-// line still unread until none is left, and the lines are joined in reading
+// engine's layout pass finds the text lines on the prepared image, the lines
+// are mended (TextColumnFinder) and put in reading order (TextReadingOrder),
+// then every engine that is loaded takes the next line, or piece of one,
+// still unread until none is left, and the lines are joined in reading
 // order. Each engine lives on a thread of its own.
 //
 // The first engine stays loaded for the life of the pool; the others are
 // released after a spell without requests, since each holds its own copy of
-// the language data. An engine that fails to load leaves the work to those
-// that did; only when none loads does a request fail, with the first
-// engine's error.
+// the language data, and the heaps are trimmed then. An engine that fails to
+// load leaves the work to those that did; only when none loads does a
+// request fail, with the first engine's error.
 //
 // recognize() may be called from several threads at once: every request
 // keeps its own lines, and engines serve requests in the order they came.
