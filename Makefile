@@ -18,6 +18,11 @@ run: build
 test: build
 	scripts/with-display ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Text recognition against the tesseract tool, then the idle program's memory (bench/README.md).
+bench: build
+	bench/ocr/compare.py --bench $(BUILD_DIR)/bench/ocr/scrivo-ocr-bench
+	scripts/with-display bench/memory/idle_memory.py --build $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR)
 

@@ -47,12 +47,8 @@ void DVRecognizeText::handlePermissionResult(ScreenRecordPermissionService::Requ
 {
     switch (result) {
     case ScreenRecordPermissionService::RequestResult::granted:
-        // Load the language data while the user picks, so the answer comes at once.
-        m_accurateQueue.async([this] {
-            if (!m_accurateEngine)
-                m_accurateEngine = std::make_unique<TextRecognizer>();
-            m_accurateEngine->start();
-        });
+        // Load the engines while the user picks, so the answer comes at once.
+        m_accuratePool.warmUp();
         m_captureQueue.async([this, onCaptureFinished = std::move(onCaptureFinished), completion = std::move(completion)] {
             captureAndRecognize(onCaptureFinished, completion);
         });
@@ -227,11 +223,11 @@ void DVRecognizeText::runStage(RecognitionStage stage, const QImage &image, cons
 
 TextRecognizer::Result DVRecognizeText::performTextRequest(const QImage &image, RecognitionStage stage)
 {
-    std::unique_ptr<TextRecognizer> &engine = stage == RecognitionStage::accurate ? m_accurateEngine : m_fastEngine;
-    if (!engine)
-        engine = std::make_unique<TextRecognizer>();
-    return engine->recognize(image, stage == RecognitionStage::accurate ? TextRecognizer::Level::accurate
-                                                                        : TextRecognizer::Level::fast);
+    if (stage == RecognitionStage::accurate)
+        return m_accuratePool.recognize(image, TextRecognizer::Level::accurate);
+    if (!m_fastEngine)
+        m_fastEngine = std::make_unique<TextRecognizer>();
+    return m_fastEngine->recognize(image, TextRecognizer::Level::fast);
 }
 
 void DVRecognizeText::complete(const Completion &completion, std::optional<QString> text,

@@ -4,6 +4,7 @@
 #include "Capture/TextRecognitionError.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Vision/TextRecognizer.h"
+#include "Platform/Vision/TextRecognizerPool.h"
 
 #include <QImage>
 #include <QString>
@@ -68,9 +69,10 @@ private:
                          std::optional<TextRecognitionError> error);
     SerialQueue &queueFor(RecognitionStage stage);
 
-    // Each engine is touched only on its own queue. Declared before the
-    // queues so that the queues stop before the engines go.
-    std::unique_ptr<TextRecognizer> m_accurateEngine;
+    // The accurate stage reads with a pool of engines, each on a thread of
+    // its own; the fast stage's engine is touched only on its queue. Declared
+    // before the queues so that the queues stop before the engines go.
+    TextRecognizerPool m_accuratePool;
     std::unique_ptr<TextRecognizer> m_fastEngine;
     SerialQueue m_captureQueue{QStringLiteral("com.halvern.scrivo.screen-capture")};
     SerialQueue m_accurateQueue{QStringLiteral("com.halvern.scrivo.text-recognition.accurate")};

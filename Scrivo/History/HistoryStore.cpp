@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -149,6 +150,24 @@ void HistoryStore::reportLoadFailure(const ScrivoError &error)
     StandardOutput::printLine(QStringLiteral("Unresolved error ") + error.localizedDescription);
 }
 
+std::optional<SQLiteError> HistoryStore::reusable(SQLiteStatement &statement, const char *sql)
+{
+    if (statement.isValid()) {
+        statement.reset();
+        return std::nullopt;
+    }
+    return m_db.prepare(sql, &statement);
+}
+
+void HistoryStore::closeDatabase()
+{
+    // SQLite closes no connection that still has statements.
+    m_selectRecords = SQLiteStatement();
+    m_insertRecord = SQLiteStatement();
+    m_deleteRecord = SQLiteStatement();
+    m_db.close();
+}
+
 std::optional<ScrivoError> HistoryStore::load()
 {
     if (m_db.isOpen())
@@ -215,11 +234,11 @@ std::optional<ScrivoError> HistoryStore::openFile()
         case Examination::usable:
             return std::nullopt;
         case Examination::unavailable:
-            m_db.close();
+            closeDatabase();
             m_writeRefusal.reset();
             return failure;
         case Examination::notOurs:
-            m_db.close();
+            closeDatabase();
             m_writeRefusal.reset();
             if (attempt > 0)
                 return makeError(openFailed, QStringLiteral("A new history store could not be started at %1: %2.")
@@ -442,9 +461,10 @@ std::optional<ScrivoError> HistoryStore::save()
 
     QList<SBMenuItem::Identity> rows;
     const auto error = m_db.transaction([&]() -> std::optional<SQLiteError> {
-        SQLiteStatement insert;
-        if (auto e = m_db.prepare("INSERT INTO SBMenuItem (title, copiedDate, tableData) VALUES (?1, ?2, ?3)",
-                                  &insert))
+        SQLiteStatement &insert = m_insertRecord;
+        // Reset when the work ends, as finalising it did: none is left running between saves.
+        const auto insertDone = qScopeGuard([&insert] { insert.reset(); });
+        if (auto e = reusable(insert, "INSERT INTO SBMenuItem (title, copiedDate, tableData) VALUES (?1, ?2, ?3)"))
             return e;
         for (const SBMenuItem &record : std::as_const(m_pendingInserts)) {
             insert.reset();
@@ -464,8 +484,9 @@ std::optional<ScrivoError> HistoryStore::save()
                 return e;
             rows.append(m_db.lastInsertRowId());
         }
-        SQLiteStatement remove;
-        if (auto e = m_db.prepare("DELETE FROM SBMenuItem WHERE id = ?1", &remove))
+        SQLiteStatement &remove = m_deleteRecord;
+        const auto removeDone = qScopeGuard([&remove] { remove.reset(); });
+        if (auto e = reusable(remove, "DELETE FROM SBMenuItem WHERE id = ?1"))
             return e;
         for (SBMenuItem::Identity identity : std::as_const(m_pendingDeletes)) {
             remove.reset();
@@ -488,8 +509,10 @@ std::optional<ScrivoError> HistoryStore::save()
 std::optional<ScrivoError> HistoryStore::readStoredRecords(QList<SBMenuItem> *records)
 {
     records->clear();
-    SQLiteStatement select;
-    if (auto error = m_db.prepare("SELECT id, title, copiedDate, tableData FROM SBMenuItem ORDER BY id", &select))
+    SQLiteStatement &select = m_selectRecords;
+    // Reset when the listing ends: a kept statement holds no read transaction open between listings.
+    const auto selectDone = qScopeGuard([&select] { select.reset(); });
+    if (auto error = reusable(select, "SELECT id, title, copiedDate, tableData FROM SBMenuItem ORDER BY id"))
         return readError(*error);
     for (;;) {
         SQLiteStatement::Step step;
@@ -579,9 +602,14 @@ std::optional<ScrivoError> HistoryStore::deleteAllRecords(const QString &entity)
 
 void HistoryStore::sortIntoHistoryOrder(QList<SBMenuItem> &records)
 {
-    std::stable_sort(records.begin(), records.end(), [](const SBMenuItem &a, const SBMenuItem &b) {
+    const auto newerFirst = [](const SBMenuItem &a, const SBMenuItem &b) {
         if (!a.copiedDate || !b.copiedDate)
             return a.copiedDate && !b.copiedDate;
         return *a.copiedDate > *b.copiedDate;
-    });
+    };
+    // Records are nearly always inserted as they are copied, so a listing is
+    // in order already; checking costs a fraction of sorting, which would
+    // leave such a list as it is.
+    if (!std::is_sorted(records.cbegin(), records.cend(), newerFirst))
+        std::stable_sort(records.begin(), records.end(), newerFirst);
 }

@@ -82,6 +82,10 @@ private:
     std::optional<ScrivoError> readStoredRecords(QList<SBMenuItem> *records);
     std::optional<ScrivoError> mergedInInsertionOrder(QList<SBMenuItem> *records);
     void reportLoadFailure(const ScrivoError &error);
+    // The statement, prepared at its first use and kept for the next ones,
+    // ready to bind and step.
+    std::optional<SQLiteError> reusable(SQLiteStatement &statement, const char *sql);
+    void closeDatabase();
 
     ScrivoError makeError(ErrorCode code, const QString &description) const;
     ScrivoError unavailableError(const SQLiteError &error) const;
@@ -90,6 +94,10 @@ private:
 
     QString m_path;
     SQLiteDatabase m_db;
+    // Prepared once per opening of the file; declared after m_db, so they go first.
+    SQLiteStatement m_selectRecords;
+    SQLiteStatement m_insertRecord;
+    SQLiteStatement m_deleteRecord;
     // Set for a store written by a newer version: it is read, never written.
     std::optional<ScrivoError> m_writeRefusal;
     QString m_lastReportedFailure;

@@ -13,16 +13,16 @@ SBMItem::SBMItem(QString title, QDateTime copiedDate, std::optional<ScrivoTable>
 {
 }
 
-QList<SBMItem> SBMItem::fetchAll()
+QList<SBMItem> SBMItem::fetchAll(Tables tables)
 {
     AppDelegate *delegate = AppDelegate::shared();
     Q_ASSERT(delegate);
     if (!delegate)
         return {};
-    return fetchAll(delegate->persistentContainer());
+    return fetchAll(delegate->persistentContainer(), tables);
 }
 
-QList<SBMItem> SBMItem::fetchAll(HistoryStore &store)
+QList<SBMItem> SBMItem::fetchAll(HistoryStore &store, Tables tables)
 {
     QList<SBMenuItem> records;
     if (auto error = store.fetchMenuItems(&records)) {
@@ -49,9 +49,11 @@ QList<SBMItem> SBMItem::fetchAll(HistoryStore &store)
     entries.reserve(listed.size());
     for (const SBMenuItem &record : std::as_const(listed)) {
         std::optional<ScrivoTable> table;
-        if (record.tableData)
+        if (record.tableData && tables == Tables::decoded)
             table = ScrivoTable::decode(*record.tableData);
-        entries.append(SBMItem(*record.title, *record.copiedDate, table, record.identity));
+        SBMItem entry(*record.title, *record.copiedDate, std::move(table), record.identity);
+        entry.tableData = record.tableData;
+        entries.append(std::move(entry));
     }
     return entries;
 }

@@ -220,7 +220,8 @@ void HVStatusMenuController::toggleStatusMenu()
     }
 
     // A fresh snapshot at every opening, numbered newest first.
-    const QList<StatusMenuHistoryItem> items = StatusMenuHistoryItem::snapshot(SBMItem::fetchAll());
+    const QList<StatusMenuHistoryItem> items =
+        StatusMenuHistoryItem::snapshot(SBMItem::fetchAll(SBMItem::Tables::undecoded));
     auto actions = std::make_shared<StatusMenuActions>(this);
     auto *view = new StatusMenuView(actions, shortcutText(ShortcutName::captureSC()),
                                     shortcutText(ShortcutName::captureTableSC()),
@@ -244,10 +245,16 @@ void HVStatusMenuController::toggleStatusMenu()
         layout->setSpacing(0);
         popover->installEventFilter(this);
         popoverWindow = popover;
+        m_spareHistoryRows = new QWidget(popover);
+        m_spareHistoryRows->setObjectName(QStringLiteral("spareHistoryRows"));
+        m_spareHistoryRows->hide();
     }
     // Normally gone since the popover closed (popoverDidClose).
     delete m_statusMenuView.data();
     m_statusMenuView = view;
+    // Only the row widgets of the last opening's list are used again, to
+    // show this opening's entries.
+    view->historySection()->keepRowsIn(m_spareHistoryRows);
     popover->layout()->addWidget(view);
     const QSize size(popoverWidth, popoverHeight(int(items.size())));
     popover->setFixedSize(size);
@@ -351,7 +358,7 @@ void HVStatusMenuController::copyHistoryItem(const StatusMenuHistoryItem &item)
 {
     closeStatusMenu();
     // The copy format set now, not the one in force when the table was captured.
-    if (!writeHistoryEntry(item.title, item.table, AppSettings::tableCopyFormat())) {
+    if (!writeHistoryEntry(item.title, item.decodedTable(), AppSettings::tableCopyFormat())) {
         StandardOutput::printLine(QStringLiteral("Could not put the history entry on the clipboard; another "
                                                  "program may be holding it. Try copying it again."));
         return;

@@ -186,6 +186,9 @@ private:
     static QString shortcutText(const class HotKeyName &name);
 
     QPointer<StatusMenuView> m_statusMenuView;
+    // Hidden, in the popover window: the history rows an opening's list
+    // leaves for the next one.
+    QPointer<QWidget> m_spareHistoryRows;
     // 1 while the popover is shown, 0 otherwise; set by its show and hide.
     int m_statusButtonTag = 0;
     // Whether each kind's progress notice has come due in the capture now running.

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 StatusMenuEmptyHistoryView::StatusMenuEmptyHistoryView(QWidget *parent)
     : EmptyCopiedTextView(parent)
 {
@@ -30,8 +32,13 @@ StatusMenuEmptyHistoryView::StatusMenuEmptyHistoryView(QWidget *parent)
         message->setPalette(palette);
         message->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         message->setFixedWidth(messageWidth);
-        // At most two lines.
-        message->setMaximumHeight(2 * QFontMetrics(message->font()).lineSpacing());
+        // At most two lines. Its width is fixed, so its height is measured
+        // once here, not by every layout above it at every opening.
+        const int twoLines = 2 * QFontMetrics(message->font()).lineSpacing();
+        message->setFixedHeight(std::min(message->heightForWidth(messageWidth), twoLines));
+        QSizePolicy policy = message->sizePolicy();
+        policy.setHeightForWidth(false);
+        message->setSizePolicy(policy);
     }
     if (auto *layout = qobject_cast<QBoxLayout *>(contentView()->layout()))
         layout->addStretch(1);

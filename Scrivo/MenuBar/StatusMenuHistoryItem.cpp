@@ -11,10 +11,11 @@ QUuid newID()
 {
     quint32 words[4];
     QRandomGenerator::global()->fillRange(words);
-    QByteArray bytes(reinterpret_cast<const char *>(words), sizeof words);
-    bytes[6] = char((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = char((bytes[8] & 0x3f) | 0x80);
-    return QUuid::fromRfc4122(bytes);
+    // The version (4) in the top bits of the third field, the variant (10) in those of the fourth.
+    const auto byte = [&words](int word, int shift) { return uchar(words[word] >> shift); };
+    return QUuid(words[0], ushort(words[1]), ushort((words[1] >> 16 & 0x0fff) | 0x4000),
+                 uchar((byte(2, 0) & 0x3f) | 0x80), byte(2, 8), byte(2, 16), byte(2, 24), byte(3, 0), byte(3, 8),
+                 byte(3, 16), byte(3, 24));
 }
 
 }
@@ -29,6 +30,7 @@ QList<StatusMenuHistoryItem> StatusMenuHistoryItem::snapshot(const QList<SBMItem
         item.id = newID();
         item.title = entry.title;
         item.table = entry.table;
+        item.tableData = entry.tableData;
         item.sourceIndex = int(i);
         item.tintIndex = int(i);
         item.identity = entry.identity;
@@ -37,9 +39,17 @@ QList<StatusMenuHistoryItem> StatusMenuHistoryItem::snapshot(const QList<SBMItem
     return items;
 }
 
+std::optional<ScrivoTable> StatusMenuHistoryItem::decodedTable() const
+{
+    if (table || !tableData)
+        return table;
+    return ScrivoTable::decode(*tableData);
+}
+
 QString StatusMenuHistoryItem::searchText() const
 {
-    if (!table)
+    const std::optional<ScrivoTable> cells = decodedTable();
+    if (!cells)
         return title;
-    return title + QLatin1Char(' ') + table->plainText();
+    return title + QLatin1Char(' ') + cells->plainText();
 }

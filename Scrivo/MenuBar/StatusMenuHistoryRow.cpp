@@ -16,6 +16,8 @@ namespace {
 // More than a row can show, even of the narrowest letters; a long copied
 // text is not measured whole.
 constexpr qsizetype kLongestShownLine = 160;
+// Letters on either side of a cut that its measuring may depend on (kerning, joined forms).
+constexpr qsizetype kCutMargin = 8;
 
 }
 
@@ -25,11 +27,9 @@ StatusMenuHistoryRow::StatusMenuHistoryRow(QWidget *parent)
 {
     m_ui->setupUi(this);
     setFixedHeight(rowHeight);
-    m_ui->copyButton->setFont(StatusMenuView::systemFont(12, QFont::Medium));
     m_ui->copyButton->setStyle(&StatusMenuPlainButtonStyle::shared());
     m_ui->copyButton->setProperty("leading", true);
-    m_ui->removeButton->setIcon(
-        StatusMenuView::symbol(QStringLiteral("xmark.circle.fill"), StatusMenuView::secondaryLabelColor(this), 11, this));
+    applyLook();
     m_ui->removeButton->setIconSize(QSize(11, 11));
     m_ui->removeButton->setStyle(&StatusMenuPlainButtonStyle::shared());
     m_ui->removeButton->setFixedSize(13, 13);
@@ -49,6 +49,31 @@ StatusMenuHistoryRow::StatusMenuHistoryRow(QWidget *parent)
 }
 
 StatusMenuHistoryRow::~StatusMenuHistoryRow() = default;
+
+void StatusMenuHistoryRow::applyLook()
+{
+    const QFont font = StatusMenuView::systemFont(12, QFont::Medium);
+    if (m_ui->copyButton->font() != font) {
+        m_ui->copyButton->setFont(font);
+        // Cut for the old font's letters.
+        m_shownWidth = -1;
+    }
+    const QColor symbolColor = StatusMenuView::secondaryLabelColor(this);
+    if (symbolColor != m_removeSymbolColor) {
+        m_removeSymbolColor = symbolColor;
+        m_ui->removeButton->setIcon(StatusMenuView::symbol(QStringLiteral("xmark.circle.fill"), symbolColor, 11, this));
+    }
+}
+
+void StatusMenuHistoryRow::prepareForReuse()
+{
+    setHovered(false);
+    applyLook();
+    if (m_shownWidth < 0 && !m_title.isEmpty()) {
+        m_shownWidth = titleWidth();
+        updateTitle();
+    }
+}
 
 const QList<QColor> &StatusMenuHistoryRow::tintPalette()
 {
@@ -77,7 +102,17 @@ QString StatusMenuHistoryRow::shownTitle(const QString &title, const QFont &font
     QString line = title.left(std::min(end, kLongestShownLine));
     if (line.size() < title.size())
         line += QChar(0x2026);
-    return QFontMetrics(font).elidedText(line, Qt::ElideRight, std::max(0, width));
+    const QFontMetrics metrics(font);
+    // Measuring is most of a row's cost, and most lines are far longer than
+    // a row: a start half as long again as a row holds of average letters is
+    // cut where the whole line would be, unless the cut falls near its end.
+    const qsizetype start = qsizetype(width) * 3 / 2 / std::max(1, metrics.averageCharWidth()) + kCutMargin;
+    if (line.size() > start) {
+        const QString shown = metrics.elidedText(line.left(start) + QChar(0x2026), Qt::ElideRight, std::max(0, width));
+        if (shown.size() < start - kCutMargin)
+            return shown;
+    }
+    return metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
 }
 
 void StatusMenuHistoryRow::configure(const QString &title, int tintIndex, std::function<void()> copyAction,
@@ -139,13 +174,18 @@ void StatusMenuHistoryRow::resizeEvent(QResizeEvent *event)
 
 void StatusMenuHistoryRow::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor color = tint(m_tintIndex);
     color.setAlphaF(float(m_isHovered ? hoveredTintOpacity : restingTintOpacity));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, color);
+    const QRectF shape(rect());
+    const QPixmap plate = StatusMenuView::drawing(QStringLiteral("row|") + color.name(QColor::HexArgb), size(), this,
+                                                  [&](QPainter &painter) {
+                                                      painter.setRenderHint(QPainter::Antialiasing);
+                                                      QPainterPath path;
+                                                      path.addRoundedRect(shape, 4, 4);
+                                                      painter.fillPath(path, color);
+                                                  });
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, plate);
 }
 
 QPushButton *StatusMenuHistoryRow::copyButton() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,9 @@ public:
 
     void configure(const QString &title, int tintIndex, std::function<void()> copyAction,
                    std::function<void()> deleteAction);
+    // A row kept from an earlier opening starts again: not hovered, in
+    // today's font and colours; its title is cut again only if it changes.
+    void prepareForReuse();
 
     QString title() const { return m_title; }
     int tintIndex() const { return m_tintIndex; }
@@ -53,6 +57,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The font and the remove symbol, from the application's font and the row's palette.
+    void applyLook();
     void updateTitle();
     int titleWidth() const;
 
@@ -62,6 +68,7 @@ private:
     bool m_isHovered = false;
     // The width the shown title was cut for.
     int m_shownWidth = -1;
+    QColor m_removeSymbolColor;
     std::function<void()> m_copyAction;
     std::function<void()> m_deleteAction;
 };

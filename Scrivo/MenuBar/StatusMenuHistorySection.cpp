@@ -77,7 +77,58 @@ StatusMenuHistorySection::StatusMenuHistorySection(const QString &searchText,
     setItems(items, searchText);
 }
 
-StatusMenuHistorySection::~StatusMenuHistorySection() = default;
+StatusMenuHistorySection::~StatusMenuHistorySection()
+{
+    if (!m_rowKeeper)
+        return;
+    for (StatusMenuHistoryRow *row : std::as_const(m_rows)) {
+        row->setParent(m_rowKeeper);
+        row->hide();
+        // Its actions were for this section's entries.
+        row->configure(row->title(), row->tintIndex(), nullptr, nullptr);
+    }
+}
+
+void StatusMenuHistorySection::keepRowsIn(QWidget *keeper)
+{
+    m_rowKeeper = keeper;
+    if (!keeper)
+        return;
+    QList<StatusMenuHistoryRow *> kept = keeper->findChildren<StatusMenuHistoryRow *>(Qt::FindDirectChildrenOnly);
+    // Row i shows entry i when the list opens. A row that showed the title
+    // of one of the first entries goes to that entry and keeps its cut
+    // title; the others take the places left, and new rows fill the gaps.
+    QList<StatusMenuHistoryRow *> ordered;
+    const qsizetype opening = std::min<qsizetype>(m_items.size(), maximumVisibleRows + 1);
+    for (qsizetype index = 0; index < opening && !kept.isEmpty(); ++index) {
+        const QString &title = m_items.at(index).title;
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&title](const StatusMenuHistoryRow *row) { return row->title() == title; });
+        ordered.append(same != kept.end() ? *same : nullptr);
+        if (same != kept.end())
+            kept.erase(same);
+    }
+    const auto adopt = [this](StatusMenuHistoryRow *row) {
+        row->setParent(m_listContent);
+        row->hide();
+        row->prepareForReuse();
+        return row;
+    };
+    for (StatusMenuHistoryRow *&slot : ordered) {
+        if (slot)
+            adopt(slot);
+        else if (!kept.isEmpty())
+            slot = adopt(kept.takeFirst());
+        else {
+            slot = new StatusMenuHistoryRow(m_listContent);
+            slot->hide();
+        }
+    }
+    for (StatusMenuHistoryRow *row : std::as_const(kept))
+        ordered.append(adopt(row));
+    m_rows.append(ordered);
+    layoutRows();
+}
 
 int StatusMenuHistorySection::listHeight(int count)
 {
@@ -132,6 +183,10 @@ void StatusMenuHistorySection::setItems(const QList<StatusMenuHistoryItem> &item
 
 void StatusMenuHistorySection::layoutRows()
 {
+    // Rows are made once the list has its width, when the section shows: a
+    // title cut for a provisional width would only be cut again.
+    if (!isVisible())
+        return;
     QScrollArea *list = m_ui->listView;
     const int width = list->viewport()->width();
     const int viewportHeight = listHeight(int(m_items.size()));
@@ -213,6 +268,7 @@ bool StatusMenuHistorySection::eventFilter(QObject *watched, QEvent *event)
 void StatusMenuHistorySection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    layoutRows();
     // Opening the popover never puts the caret in the search field.
     if (m_ui->searchField->hasFocus())
         m_ui->searchField->clearFocus();

@@ -3,6 +3,7 @@
 #include "MenuBar/StatusMenuHistoryItem.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -22,7 +23,8 @@ class StatusMenuHistorySection;
 // the search field over the list of entries, at most nine rows high and
 // scrolling beyond, or the empty-history hint, or "No matching captures".
 // Only the rows in sight exist; they are reused as the list scrolls, so a
-// long history costs no more to show than nine entries.
+// long history costs no more to show than nine entries, and by the next
+// opening's list (keepRowsIn).
 class StatusMenuHistorySection : public QWidget
 {
     Q_OBJECT
@@ -46,6 +48,11 @@ public:
 
     // What the section shows now.
     void setItems(const QList<StatusMenuHistoryItem> &items, const QString &searchText);
+    // The rows an earlier section left in keeper show this section's
+    // entries, and this section leaves its rows there, hidden, when it goes:
+    // making a row is most of what showing an entry costs. Each row is set
+    // up anew for the entry it shows.
+    void keepRowsIn(QWidget *keeper);
     const QList<StatusMenuHistoryItem> &items() const { return m_items; }
 
     QLineEdit *searchField() const;
@@ -72,5 +79,6 @@ private:
     StatusMenuEmptyHistoryView *m_emptyView = nullptr;
     // Reused rows; row i of the list is shown by m_rows[i % m_rows.size()].
     QList<StatusMenuHistoryRow *> m_rows;
+    QPointer<QWidget> m_rowKeeper;
     bool m_updatingField = false;
 };

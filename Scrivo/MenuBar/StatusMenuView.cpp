@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 // Resources built into a static library are registered by hand.
@@ -208,6 +209,25 @@ QPixmap StatusMenuView::symbol(const QString &name, const QColor &color, int siz
     painter.fillRect(QRectF(0, 0, size, size), color);
     painter.end();
     drawn.insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap StatusMenuView::drawing(const QString &key, const QSize &size, const QWidget *widget,
+                                const std::function<void(QPainter &)> &draw)
+{
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    const QString fullKey = QStringLiteral("scrivo-popover|") + key + QLatin1Char('|') + QString::number(size.width())
+        + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('@') + QString::number(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(fullKey, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter);
+    painter.end();
+    QPixmapCache::insert(fullKey, pixmap);
     return pixmap;
 }
 

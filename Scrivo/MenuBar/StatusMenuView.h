@@ -9,8 +9,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QPainter;
 class StatusMenuActions;
 class StatusMenuCaptureSection;
 class StatusMenuFooter;
@@ -72,6 +74,12 @@ public:
     static QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
     // A symbol of the application's resources in one colour, square, for the widget's screen.
     static QPixmap symbol(const QString &name, const QColor &color, int size, const QWidget *widget);
+    // A drawing of that size that depends on nothing but its key, made by
+    // draw once for the widget's screen and kept: filling curved shapes is
+    // much of what painting the popover costs, and every opening paints
+    // the same few.
+    static QPixmap drawing(const QString &key, const QSize &size, const QWidget *widget,
+                           const std::function<void(QPainter &)> &draw);
     // A thin horizontal line across its parent's width.
     static QWidget *makeDivider(QWidget *parent);
 

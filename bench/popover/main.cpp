@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -91,11 +92,33 @@ bool waitForPaint(BenchApplication &app)
     return app.painted;
 }
 
+// One opening, from the toggle to the first frame painted; out of line, so
+// that a profiler can collect it by name (bench/README.md).
+[[gnu::noinline]] bool openPopover(HVStatusMenuController &controller, BenchApplication &app)
+{
+    controller.toggleStatusMenu();
+    app.watched = controller.popoverWindow;
+    return waitForPaint(app);
+}
+
 void settle(int milliseconds)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Until the application is no longer the active one, as when the user opens
+// the popover from another program's window: a moment after the last window
+// of ours hid, Qt gives the activation up. Waiting for that, not for a set
+// time, keeps a slow run (under a profiler) measuring the same opening.
+void settleInactive()
+{
+    settle(50);
+    QElapsedTimer limit;
+    limit.start();
+    while (QGuiApplication::applicationState() == Qt::ApplicationActive && limit.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -105,6 +128,14 @@ void typeKey(QWidget *target, int key, const QString &text)
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
+}
+
+// One character typed into the field, until the next frame is painted;
+// out of line for a profiler, as openPopover.
+[[gnu::noinline]] bool typeAndPaint(QWidget *field, QChar key, BenchApplication &app)
+{
+    typeKey(field, Qt::Key_A + (key.unicode() - 'a'), QString(key));
+    return waitForPaint(app);
 }
 
 }
@@ -164,9 +195,7 @@ int main(int argc, char **argv)
         app.painted = false;
         QElapsedTimer timer;
         timer.start();
-        controller.toggleStatusMenu();
-        app.watched = controller.popoverWindow;
-        if (!waitForPaint(app)) {
+        if (!openPopover(controller, app)) {
             std::fprintf(stderr, "scrivo-popover-bench: the popover was not painted\n");
             return 1;
         }
@@ -176,12 +205,16 @@ int main(int argc, char **argv)
             openTimes.push_back(ms);
         if (run < runs) {
             controller.toggleStatusMenu();
-            settle(50);
+            settleInactive();
         }
     }
 
     // One character typed into the search field of the open popover, then taken back.
     StatusMenuView *view = controller.statusMenuView();
+    if (!view || !controller.isStatusMenuShown()) {
+        std::fprintf(stderr, "scrivo-popover-bench: the popover closed by itself\n");
+        return 1;
+    }
     QLineEdit *field = view->historySection()->searchField();
     field->setFocus();
     settle(50);
@@ -192,8 +225,7 @@ int main(int argc, char **argv)
         app.painted = false;
         QElapsedTimer timer;
         timer.start();
-        typeKey(field, Qt::Key_A + (key.unicode() - 'a'), QString(key));
-        if (!waitForPaint(app)) {
+        if (!typeAndPaint(field, key, app)) {
             std::fprintf(stderr, "scrivo-popover-bench: the filtered list was not painted\n");
             return 1;
         }

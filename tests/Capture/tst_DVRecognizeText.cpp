@@ -138,6 +138,44 @@ esac
         expectNoSecondAnswer(outcome);
     }
 
+    // Two captures at once: the coordinator grants the engines to one at a
+    // time, and each answer holds the lines of its own image only.
+    void capturesAtOnceAreServedOneAfterTheOther()
+    {
+        QStringList page;
+        for (int i = 1; i <= 24; ++i)
+            page.append(QStringLiteral("%1. Report %2 was filed on the %1th and closed.").arg(i).arg(100 + i));
+        LogRecorder log({QStringLiteral("com.halvern.scrivo.VisionWork"), QStringLiteral("com.halvern.scrivo.TextRecognition")});
+        const auto first = std::make_shared<Outcome>();
+        const auto second = std::make_shared<Outcome>();
+        QStringList answered;
+        DVRecognizeText::shared().recognize(TestImages::text(page, {QStringLiteral("DejaVu Sans"), 13, false, 1}),
+                                            [&, record = recordInto(first)](auto text, auto error) {
+                                                answered.append(QStringLiteral("first"));
+                                                record(text, error);
+                                            });
+        DVRecognizeText::shared().recognize(TestImages::text(sample, {QStringLiteral("DejaVu Serif"), 14, true, 1}),
+                                            [&, record = recordInto(second)](auto text, auto error) {
+                                                answered.append(QStringLiteral("second"));
+                                                record(text, error);
+                                            });
+        QTRY_VERIFY_WITH_TIMEOUT(first->answers > 0 && second->answers > 0, 60000);
+        QCOMPARE(first->text, page.join(QLatin1Char('\n')));
+        QCOMPARE(second->text, sample.join(QLatin1Char('\n')));
+        QCOMPARE(answered, (QStringList{"first", "second"}));
+        QTRY_COMPARE(VisionWorkCoordinator::shared().activeID(), std::nullopt);
+
+        // The second waited for the engines and got them only once the first had given them back.
+        QStringList messages = log.messages();
+        QCOMPARE(messages.removeAll(QStringLiteral("Queued text recognition")), 1);
+        QCOMPARE(messages, (QStringList{"Acquired Vision for text recognition", "Starting accurate text recognition",
+                                        "Finished accurate text recognition", "Handing Vision to queued text recognition",
+                                        "Starting accurate text recognition", "Finished accurate text recognition",
+                                        "Released Vision; queue is empty"}));
+        expectNoSecondAnswer(first);
+        expectNoSecondAnswer(second);
+    }
+
     void blankRegionGivesEmptyText()
     {
         const auto outcome = recognize(TestImages::blank({500, 160}));

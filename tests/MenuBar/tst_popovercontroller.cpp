@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -156,6 +157,35 @@ private slots:
         QCOMPARE(view()->allItems().at(1).title, first.at(0).title);
     }
 
+    // Every opening's rows show its own entries, with their tints and titles, none of them hovered.
+    void rowsShowEachOpeningsEntries()
+    {
+        m_delegate->saveItem(QStringLiteral("a"));
+        m_delegate->saveItem(QStringLiteral("b & more"));
+        QVERIFY(open());
+        StatusMenuHistoryRow *first = view()->historySection()->visibleRows().at(0);
+        first->setHovered(true);
+        QVERIFY(first->removeButton()->isVisible());
+        m_controller->toggleStatusMenu();
+        QVERIFY(!m_controller->isStatusMenuShown());
+
+        m_delegate->saveItem(QStringLiteral("c\nsecond line"));
+        QVERIFY(open());
+        const QList<StatusMenuHistoryRow *> rows = view()->historySection()->visibleRows();
+        QCOMPARE(shownTitles(), (QStringList{"c\nsecond line", "b & more", "a"}));
+        QCOMPARE(rows.at(0)->copyButton()->text(), QStringLiteral("c\u2026"));
+        QCOMPARE(rows.at(1)->copyButton()->text(), QStringLiteral("b && more"));
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i)->tintIndex(), i);
+            QVERIFY(!rows.at(i)->isHovered());
+            QVERIFY(!rows.at(i)->removeButton()->isVisible());
+            QCOMPARE(rows.at(i)->width(), view()->historySection()->listView()->viewport()->width());
+        }
+        // Each row acts on the entry it shows now.
+        QTest::mouseClick(rows.at(2)->copyButton(), Qt::LeftButton);
+        QCOMPARE(DesktopTools::clipboardText(), QStringLiteral("a"));
+    }
+
     void escapeCloses()
     {
         QVERIFY(open());
@@ -236,6 +266,20 @@ private slots:
         QCOMPARE(noticeOnScreen(), QString());
         QVERIFY(HistoryTestTools::pollClipboard(*m_delegate));
         QCOMPARE(history().size(), 1);
+    }
+
+    // A word found only in a stored table's cells finds that entry; a copy of it is that table.
+    void searchesAStoredTablesCells()
+    {
+        m_delegate->saveItem(QStringLiteral("pencils"));
+        m_delegate->saveCapturedTable(priceTable());
+        m_delegate->saveItem(QStringLiteral("notes"));
+        QVERIFY(open());
+        view()->historySection()->searchField()->setText(QStringLiteral("PENS"));
+        QCOMPARE(view()->visibleItems().size(), 1);
+        QCOMPARE(view()->visibleItems().first().title, priceTable().historyTitle());
+        QCOMPARE(shownTitles(), QStringList{priceTable().historyTitle()});
+        QCOMPARE(view()->visibleItems().first().decodedTable(), std::optional<ScrivoTable>(priceTable()));
     }
 
     // The entry shown is the one deleted, though the clipboard monitor added one above it meanwhile.

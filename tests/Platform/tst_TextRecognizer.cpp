@@ -6,6 +6,7 @@
 #include "Platform/Vision/QRCodeDetector.h"
 #include "Platform/Vision/TextRecognitionLanguages.h"
 #include "Platform/Vision/TextRecognizer.h"
+#include "Platform/Vision/TextRecognizerPool.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -64,19 +65,26 @@ private slots:
     {
         QTest::addColumn<int>("level");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("accurate, scaled up") << int(Level::accurate) << false;
-        QTest::newRow("accurate, inverted") << int(Level::accurate) << true;
-        QTest::newRow("fast, as it is") << int(Level::fast) << false;
+        QTest::addColumn<bool>("pool");
+        QTest::newRow("accurate, scaled up") << int(Level::accurate) << false << false;
+        QTest::newRow("accurate, inverted") << int(Level::accurate) << true << false;
+        QTest::newRow("fast, as it is") << int(Level::fast) << false << false;
+        // Lines read apart, and cut at their wide gaps, by several engines.
+        QTest::newRow("pool, accurate, scaled up") << int(Level::accurate) << false << true;
+        QTest::newRow("pool, accurate, inverted") << int(Level::accurate) << true << true;
     }
     void wordBoxesAreInTheCallersPixels()
     {
         QFETCH(int, level);
         QFETCH(bool, dark);
+        QFETCH(bool, pool);
         const QStringList lines{QStringLiteral("Name        Amount"), QStringLiteral("Coffee      4.20")};
         QList<QRect> drawn;
         const QImage image = TestImages::text(lines, {QStringLiteral("DejaVu Sans"), 16, dark, 1}, &drawn);
         TextRecognizer engine;
-        const TextRecognizer::Result result = engine.recognize(image, Level(level));
+        TextRecognizerPool engines(3);
+        const TextRecognizer::Result result =
+            pool ? engines.recognize(image, Level(level)) : engine.recognize(image, Level(level));
         QVERIFY(!result.error);
         QCOMPARE(result.imageSize, image.size());
         QList<TextRecognizer::Word> words;

@@ -242,7 +242,8 @@ void tst_Translation::stopEndsTheWholePipeline()
 
     pid_t group = -1;
     QTRY_VERIFY_WITH_TIMEOUT((group = ownChildren().value(0, -1)) > 0, 20000);
-    QCOMPARE(getpgid(group), group);
+    // The child may be seen before it has moved into its own group.
+    QTRY_COMPARE_WITH_TIMEOUT(getpgid(group), group, 20000);
     stopper->stop();
     // Every stage of the pipeline got the signal, not only the shell that
     // started it: stages left running would hold on for a minute or more.

@@ -7,6 +7,28 @@
 #include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
+namespace {
+
+// An image of the logical size at the style's scale, in the style's
+// background, and a painter on it with the style's text colour.
+QImage canvas(const QSize &logical, const TestImages::TextStyle &style)
+{
+    QImage image(logical * style.scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(style.scale);
+    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
+    return image;
+}
+
+void startPainting(QPainter &painter, QImage &image, const QFont &font, const TestImages::TextStyle &style)
+{
+    painter.begin(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+}
+
+}
+
 namespace TestImages {
 
 QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *wordBoxes)
@@ -21,13 +43,9 @@ QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *word
         width = std::max(width, metrics.horizontalAdvance(line));
     const QSize logical(int(std::ceil(width + 2 * margin)), int(std::ceil(lines.size() * lineHeight + 2 * margin)));
 
-    QImage image(logical * style.scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(style.scale);
-    image.fill(style.dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(style.dark ? QColor(0xd4, 0xd4, 0xd4) : QColor(0x1f, 0x1f, 0x1f));
+    QImage image = canvas(logical, style);
+    QPainter painter;
+    startPainting(painter, image, font, style);
     for (int i = 0; i < lines.size(); ++i) {
         const QPointF baseline(margin, margin + i * lineHeight + metrics.ascent());
         painter.drawText(baseline, lines.at(i));
@@ -49,6 +67,49 @@ QImage text(const QStringList &lines, const TextStyle &style, QList<QRect> *word
             }
             start = end;
         }
+    }
+    painter.end();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+QImage columns(const QStringList &heading, const QList<QStringList> &columns, const TextStyle &style)
+{
+    QFont font(style.family);
+    font.setPixelSize(style.pixelSize);
+    const QFontMetricsF metrics(font);
+    const qreal margin = 10;
+    const qreal lineHeight = std::ceil(metrics.lineSpacing());
+    const qreal gutter = 4 * style.pixelSize;
+    QList<qreal> widths;
+    qsizetype rows = 0;
+    for (const QStringList &column : columns) {
+        qreal width = 0;
+        for (const QString &line : column)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        widths.append(std::ceil(width));
+        rows = std::max(rows, column.size());
+    }
+    qreal width = 0;
+    for (qreal w : widths)
+        width += w;
+    width += gutter * std::max<qsizetype>(0, columns.size() - 1);
+    for (const QString &line : heading)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    // A blank line between the heading and the columns.
+    const qreal top = heading.isEmpty() ? 0 : (heading.size() + 1) * lineHeight;
+    const QSize logical(int(std::ceil(width + 2 * margin)), int(std::ceil(top + rows * lineHeight + 2 * margin)));
+
+    QImage image = canvas(logical, style);
+    QPainter painter;
+    startPainting(painter, image, font, style);
+    for (int i = 0; i < heading.size(); ++i)
+        painter.drawText(QPointF(margin, margin + i * lineHeight + metrics.ascent()), heading.at(i));
+    qreal x = margin;
+    for (int c = 0; c < columns.size(); ++c) {
+        for (int i = 0; i < columns.at(c).size(); ++i)
+            painter.drawText(QPointF(x, margin + top + i * lineHeight + metrics.ascent()), columns.at(c).at(i));
+        x += widths.at(c) + gutter;
     }
     painter.end();
     image.setDevicePixelRatio(1);

@@ -19,6 +19,10 @@ struct TextStyle {
 // it receives the box of every word, in image pixels, in drawing order.
 QImage text(const QStringList &lines, const TextStyle &style = {}, QList<QRect> *wordBoxes = nullptr);
 
+// A page: the heading lines across the top, then the columns side by side
+// below it, a gutter of four ems between them.
+QImage columns(const QStringList &heading, const QList<QStringList> &columns, const TextStyle &style = {});
+
 // A QR code of the payload, black on white, each module moduleSize pixels, with a quiet zone.
 QImage qrCode(const QString &payload, int moduleSize = 4);
 

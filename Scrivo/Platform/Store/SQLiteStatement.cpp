@@ -107,6 +107,8 @@ std::optional<SQLiteError> SQLiteStatement::run()
 
 void SQLiteStatement::reset()
 {
+    if (!m_statement)
+        return;
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
     m_bindError.reset();

@@ -36,7 +36,7 @@ public:
     std::optional<SQLiteError> step(Step *result);
     // Runs a statement that returns no rows to its end.
     std::optional<SQLiteError> run();
-    // Ready to bind and step again; bindings are cleared.
+    // Ready to bind and step again; bindings are cleared. Nothing for a statement never prepared.
     void reset();
 
     // Columns are numbered from 0.

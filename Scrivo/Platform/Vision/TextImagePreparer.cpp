@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,17 +16,18 @@ using PixPtr = TextImagePreparer::PixPtr;
 
 PixPtr pixFromGrey(const QImage &grey)
 {
-    PixPtr pix(pixCreate(grey.width(), grey.height(), 8));
+    const int width = grey.width();
+    const int height = grey.height();
+    PixPtr pix(pixCreate(width, height, 8));
     if (!pix)
         throw std::bad_alloc();
+    // Row by row as bytes; the engine's library keeps the bytes of each
+    // 32-bit word in the machine's order, which one pass puts right.
     l_uint32 *data = pixGetData(pix.get());
     const int wpl = pixGetWpl(pix.get());
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        l_uint32 *line = data + qsizetype(y) * wpl;
-        for (int x = 0; x < grey.width(); ++x)
-            SET_DATA_BYTE(line, x, row[x]);
-    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data + qsizetype(y) * wpl, grey.constScanLine(y), size_t(width));
+    pixEndianByteSwap(pix.get());
     return pix;
 }
 
@@ -79,13 +81,15 @@ QImage TextImagePreparer::greyImage(const QImage &image)
 
 bool TextImagePreparer::hasDarkBackground(const QImage &grey)
 {
+    const int width = grey.width();
+    const int height = grey.height();
     std::vector<qint64> histogram(256, 0);
-    for (int y = 0; y < grey.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
+        for (int x = 0; x < width; ++x)
             ++histogram[row[x]];
     }
-    const qint64 half = (qint64(grey.width()) * grey.height() + 1) / 2;
+    const qint64 half = (qint64(width) * height + 1) / 2;
     qint64 seen = 0;
     for (int level = 0; level < 256; ++level) {
         seen += histogram[level];
@@ -99,13 +103,21 @@ double TextImagePreparer::estimatedTextHeight(const QImage &grey)
 {
     if (grey.width() < 2 || grey.height() < 2)
         return 0;
-    PixPtr pix = pixFromGrey(grey);
+    return estimatedTextHeight(pixFromGrey(grey).get());
+}
+
+double TextImagePreparer::estimatedTextHeight(Pix *grey)
+{
+    const int width = pixGetWidth(grey);
+    const int height = pixGetHeight(grey);
+    if (width < 2 || height < 2)
+        return 0;
     Pix *binaryRaw = nullptr;
     // One tile over the whole image: a global Otsu threshold, which suits the
     // even backgrounds of screens.
-    const int tileWidth = std::max(16, grey.width());
-    const int tileHeight = std::max(16, grey.height());
-    if (pixOtsuAdaptiveThreshold(pix.get(), tileWidth, tileHeight, 0, 0, 0.0f, nullptr, &binaryRaw) != 0 || !binaryRaw)
+    const int tileWidth = std::max(16, width);
+    const int tileHeight = std::max(16, height);
+    if (pixOtsuAdaptiveThreshold(grey, tileWidth, tileHeight, 0, 0, 0.0f, nullptr, &binaryRaw) != 0 || !binaryRaw)
         return 0;
     PixPtr binary(binaryRaw);
     BOXA *boxes = pixConnCompBB(binary.get(), 8);
@@ -119,7 +131,7 @@ double TextImagePreparer::estimatedTextHeight(const QImage &grey)
         if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) != 0)
             continue;
         // Dots, rules, frames and whole panels are not glyphs.
-        if (h < 3 || h > grey.height() * 9 / 10 || w > 25 * h)
+        if (h < 3 || h > height * 9 / 10 || w > 25 * h)
             continue;
         heights.push_back(h);
     }
@@ -141,7 +153,8 @@ TextImagePreparer::Prepared TextImagePreparer::prepareAccurate(const QImage &ima
         grey.invertPixels();
         prepared.inverted = true;
     }
-    const double textHeight = estimatedTextHeight(grey);
+    PixPtr pix = pixFromGrey(grey);
+    const double textHeight = estimatedTextHeight(pix.get());
     double scale = textHeight > 0 ? targetTextHeight / textHeight : 1.0;
     scale = std::clamp(scale, 0.25, 4.0);
     const double pixels = double(grey.width()) * grey.height() * scale * scale;
@@ -152,7 +165,6 @@ TextImagePreparer::Prepared TextImagePreparer::prepareAccurate(const QImage &ima
     if (std::abs(scale - 1.0) < 0.05)
         scale = 1.0;
 
-    PixPtr pix = pixFromGrey(grey);
     if (scale != 1.0) {
         PixPtr scaled(pixScale(pix.get(), float(scale), float(scale)));
         if (!scaled)

@@ -48,4 +48,5 @@ public:
     // The height in pixels of capitals and ascenders in dark-on-light grey
     // text, or 0 when there is none.
     static double estimatedTextHeight(const QImage &grey);
+    static double estimatedTextHeight(Pix *grey);
 };

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <cmath>
 #include <exception>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 
@@ -32,6 +34,19 @@ QString takeText(char *text)
     const QString result = QString::fromUtf8(text).trimmed();
     delete[] text;
     return result;
+}
+
+// Engines come and go (a probe at start-up, the pool's engines beyond the
+// first), and the buffers of a reading are large. By default the allocator
+// maps a large block on its own only until the first one is freed, then
+// serves them from its heaps, where they leave holes that keep pages
+// resident long after the engines have gone: the idle program kept 100 MB
+// instead of under 70. The setting is the process's; made once, before the
+// first engine loads.
+void giveLargeBlocksBackWhenFreed()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 QString tookTooLong()
@@ -121,6 +136,7 @@ std::optional<ScrivoError> TextRecognizer::start()
 {
     if (m_api)
         return std::nullopt;
+    giveLargeBlocksBackWhenFreed();
     const QString folder = TextRecognitionLanguages::dataFolder();
     const QStringList languages = !m_requestedLanguages.isEmpty()
         ? m_requestedLanguages
@@ -135,8 +151,10 @@ std::optional<ScrivoError> TextRecognizer::start()
     }
     try {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
-        // The engine reports on stderr by default; our own log says what matters.
-        api->SetVariable("debug_file", "/dev/null");
+        // The engine reports on stderr by default; our own log says what matters. The
+        // setting is the process's, not the instance's: made once, before any engine reads.
+        static std::once_flag quiet;
+        std::call_once(quiet, [&] { api->SetVariable("debug_file", "/dev/null"); });
         const QByteArray folderBytes = QFile::encodeName(folder);
         const QByteArray languageBytes = languages.join(QLatin1Char('+')).toUtf8();
         if (api->Init(folderBytes.constData(), languageBytes.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
@@ -163,44 +181,65 @@ std::optional<ScrivoError> TextRecognizer::start()
     }
 }
 
-TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
+ScrivoError TextRecognizer::errorFromException(std::exception_ptr exception)
 {
     try {
-        return recognizeUnguarded(image, level, segmentation);
+        std::rethrow_exception(exception);
     } catch (const std::bad_alloc &) {
-        if (m_api)
-            m_api->Clear();
-        Result result;
-        result.imageSize = image.size();
-        result.error = makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory. Try a smaller region."));
-        return result;
+        return makeError(outOfMemory, QStringLiteral("The text recognition engine ran out of memory. Try a smaller region."));
     } catch (const std::exception &e) {
-        if (m_api)
-            m_api->Clear();
-        Result result;
-        result.imageSize = image.size();
-        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed (%1). Try again.")
-                                                    .arg(QString::fromLocal8Bit(e.what())));
-        return result;
+        return makeError(internalError, QStringLiteral("The text recognition engine failed (%1). Try again.")
+                                            .arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        return makeError(internalError, QStringLiteral("The text recognition engine failed. Try again."));
+    }
+}
+
+std::optional<ScrivoError> TextRecognizer::runRequestHook(Level level, const QImage &image)
+{
+    if (const RequestHook hook = currentHook())
+        return hook(level, image);
+    return std::nullopt;
+}
+
+template <typename Answer, typename Work>
+Answer TextRecognizer::guarded(Answer failure, Work work)
+{
+    try {
+        return work();
     } catch (...) {
         if (m_api)
             m_api->Clear();
-        Result result;
-        result.imageSize = image.size();
-        result.error = makeError(internalError, QStringLiteral("The text recognition engine failed. Try again."));
-        return result;
+        failure.error = errorFromException(std::current_exception());
+        return failure;
     }
+}
+
+TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
+{
+    Result failure;
+    failure.imageSize = image.size();
+    return guarded(std::move(failure), [&] { return recognizeUnguarded(image, level, segmentation); });
+}
+
+TextImagePreparer::Prepared TextRecognizer::prepare(const QImage &image, Level level)
+{
+    return level == Level::accurate ? TextImagePreparer::prepareAccurate(image) : TextImagePreparer::prepareFast(image);
+}
+
+void TextRecognizer::configure(Level level)
+{
+    // The accurate level has already turned light text dark; a second, inverted reading of doubtful lines only costs time.
+    m_api->SetVariable("tessedit_do_invert", level == Level::accurate ? "0" : "1");
 }
 
 TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation)
 {
     Result result;
     result.imageSize = image.size();
-    if (const RequestHook hook = currentHook()) {
-        if (auto error = hook(level, image)) {
-            result.error = std::move(error);
-            return result;
-        }
+    if (auto error = runRequestHook(level, image)) {
+        result.error = std::move(error);
+        return result;
     }
     if (image.isNull() || image.width() < 1 || image.height() < 1) {
         result.error = makeError(invalidImage, QStringLiteral("The selected image could not be processed."));
@@ -215,10 +254,8 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
         return result;
     }
 
-    const TextImagePreparer::Prepared prepared = level == Level::accurate ? TextImagePreparer::prepareAccurate(image)
-                                                                          : TextImagePreparer::prepareFast(image);
-    // The accurate level has already turned light text dark; a second, inverted reading of doubtful lines only costs time.
-    m_api->SetVariable("tessedit_do_invert", level == Level::accurate ? "0" : "1");
+    const TextImagePreparer::Prepared prepared = prepare(image, level);
+    configure(level);
     // The alternatives of each character, as the engine weighed them while decoding.
     m_api->SetVariable("lstm_choice_mode", m_reportsSymbols ? "2" : "0");
     switch (segmentation) {
@@ -280,4 +317,184 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
     // A line the engine found but could not read carries no text.
     result.lines.removeIf([](const Line &l) { return l.text.isEmpty(); });
     return result;
+}
+
+TextRecognizer::Layout TextRecognizer::findLines(const TextImagePreparer::Prepared &prepared, Level level)
+{
+    return guarded(Layout(), [&] { return findLinesUnguarded(prepared, level); });
+}
+
+TextRecognizer::Layout TextRecognizer::findLinesUnguarded(const TextImagePreparer::Prepared &prepared, Level level)
+{
+    Layout layout;
+    if (auto error = start()) {
+        layout.error = std::move(error);
+        return layout;
+    }
+    configure(level);
+    m_api->SetPageSegMode(tesseract::PSM_AUTO);
+    // The layout pass goes wrong on text as large as the accurate level reads
+    // best: with capitals 20 px high it takes the numbers of a numbered list
+    // for a column of their own and loses them. At screen size it finds the
+    // lines as they are, and has fewer pixels to look at.
+    const double scale = level == Level::accurate ? layoutTextHeight / TextImagePreparer::targetTextHeight : 1.0;
+    TextImagePreparer::PixPtr scaled;
+    if (scale != 1.0) {
+        scaled.reset(pixScale(prepared.pix.get(), float(scale), float(scale)));
+        if (!scaled)
+            throw std::bad_alloc();
+    }
+    m_api->SetImage(scaled ? scaled.get() : prepared.pix.get());
+    m_api->SetSourceResolution(std::max(1, int(std::lround((level == Level::accurate ? 300 : 96) * scale))));
+    std::unique_ptr<tesseract::PageIterator> it(m_api->AnalyseLayout());
+    // A box of the layout image in the prepared image's pixels, rounded outwards.
+    auto box = [&](tesseract::PageIteratorLevel at, QRect *found) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(at, &left, &top, &right, &bottom) || right <= left || bottom <= top)
+            return false;
+        *found = QRect(QPoint(int(std::floor(left / scale)), int(std::floor(top / scale))),
+                       QPoint(int(std::ceil(right / scale)) - 1, int(std::ceil(bottom / scale)) - 1));
+        return true;
+    };
+    if (it) {
+        it->Begin();
+        int block = -1;
+        bool inLine = false;
+        bool upright = false;
+        QList<QRect> words;
+        // The line's pieces: its words gathered into stretches, cut where a gap is wider than one and a half lines.
+        auto finishLine = [&] {
+            if (layout.lines.isEmpty() || words.isEmpty())
+                return;
+            LayoutLine &line = layout.lines.last();
+            std::sort(words.begin(), words.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+            QRect piece;
+            for (const QRect &word : words) {
+                if (!piece.isNull() && word.left() - piece.right() > pieceGap * line.box.height()) {
+                    line.pieces.append(piece);
+                    piece = QRect();
+                }
+                piece = piece.isNull() ? word : piece.united(word);
+            }
+            line.pieces.append(piece);
+            words.clear();
+        };
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                ++block;
+            // Pictures and rules hold no lines to read; text running down the page comes below.
+            const tesseract::PolyBlockType type = it->BlockType();
+            if (!tesseract::PTIsTextType(type) || type == tesseract::PT_VERTICAL_TEXT) {
+                upright = upright || type == tesseract::PT_VERTICAL_TEXT;
+                finishLine();
+                inLine = false;
+                continue;
+            }
+            QRect found;
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                finishLine();
+                inLine = box(tesseract::RIL_TEXTLINE, &found);
+                if (inLine)
+                    layout.lines.append({found, {}, block});
+            }
+            if (!inLine)
+                continue;
+            // Every piece spans the whole height of its line, so that all are read at one size.
+            const QRect &lineBox = layout.lines.last().box;
+            if (box(tesseract::RIL_WORD, &found))
+                words.append(QRect(QPoint(found.left(), lineBox.top()), QPoint(found.right(), lineBox.bottom())));
+        } while (it->Next(tesseract::RIL_WORD));
+        finishLine();
+        // What the pass takes for text running down the page is on screens
+        // nearly always a stack of short items, such as the numbers of a
+        // list, one to a row: each character is a line of its own, which
+        // the lines beside it take in again (TextColumnFinder).
+        if (upright) {
+            it->Begin();
+            block = -1;
+            do {
+                if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                    ++block;
+                QRect found;
+                if (it->BlockType() == tesseract::PT_VERTICAL_TEXT && box(tesseract::RIL_SYMBOL, &found))
+                    layout.lines.append({found, {found}, block});
+            } while (it->Next(tesseract::RIL_SYMBOL));
+        }
+        for (LayoutLine &line : layout.lines) {
+            if (line.pieces.isEmpty())
+                line.pieces.append(line.box);
+        }
+    }
+    it.reset();
+    m_api->Clear();
+    return layout;
+}
+
+TextRecognizer::LineReading TextRecognizer::readLine(const TextImagePreparer::Prepared &prepared, const QRect &box,
+                                                     Level level, const QSize &originalSize)
+{
+    return guarded(LineReading(), [&] { return readLineUnguarded(prepared, box, level, originalSize); });
+}
+
+TextRecognizer::LineReading TextRecognizer::readLineUnguarded(const TextImagePreparer::Prepared &prepared,
+                                                              const QRect &box, Level level, const QSize &originalSize)
+{
+    LineReading reading;
+    if (auto error = start()) {
+        reading.error = std::move(error);
+        return reading;
+    }
+    Pix *page = prepared.pix.get();
+    const QRect crop = box.adjusted(-linePadding, -linePadding, linePadding, linePadding)
+                           .intersected(QRect(0, 0, pixGetWidth(page), pixGetHeight(page)));
+    if (crop.isEmpty())
+        return reading;
+    BOX *area = boxCreate(crop.x(), crop.y(), crop.width(), crop.height());
+    if (!area)
+        throw std::bad_alloc();
+    TextImagePreparer::PixPtr linePix(pixClipRectangle(page, area, nullptr));
+    boxDestroy(&area);
+    if (!linePix)
+        throw std::bad_alloc();
+
+    configure(level);
+    // The layout pass has found the line already: the line goes to the reader as it is.
+    m_api->SetPageSegMode(tesseract::PSM_RAW_LINE);
+    m_api->SetImage(linePix.get());
+    m_api->SetSourceResolution(level == Level::accurate ? 300 : 96);
+    if (m_api->Recognize(nullptr) != 0) {
+        m_api->Clear();
+        reading.error = makeError(operationFailed, QStringLiteral("The text recognition engine could not read the image. Try again with a smaller region."));
+        return reading;
+    }
+    auto toOriginal = [&](const QRectF &inLine) {
+        return prepared.toOriginal(inLine.translated(crop.topLeft()), originalSize);
+    };
+    Line line;
+    line.box = prepared.toOriginal(QRectF(box), originalSize);
+    std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+    QStringList texts;
+    if (it) {
+        it->Begin();
+        line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+        do {
+            if (it->Empty(tesseract::RIL_WORD))
+                continue;
+            Word word;
+            word.text = takeText(it->GetUTF8Text(tesseract::RIL_WORD));
+            word.box = toOriginal(iteratorBox(*it, tesseract::RIL_WORD));
+            word.confidence = it->Confidence(tesseract::RIL_WORD);
+            if (word.text.isEmpty())
+                continue;
+            texts.append(word.text);
+            line.words.append(word);
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    it.reset();
+    m_api->Clear();
+    if (texts.isEmpty())
+        return reading;
+    line.text = texts.join(QLatin1Char(' '));
+    reading.line = std::move(line);
+    return reading;
 }

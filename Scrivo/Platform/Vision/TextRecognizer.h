@@ -2,12 +2,15 @@
 
 #include "Capture/ScrivoError.h"
 
+#include "Platform/Vision/TextImagePreparer.h"
+
 #include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QStringList>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +22,9 @@ class TessBaseAPI;
 // One warm instance of the text recognition engine (Tesseract, LSTM). It is
 // not thread-safe: each queue that recognises text owns one, creates it once
 // and keeps it for the life of the process, so the language data is loaded
-// only once.
+// only once. Besides reading a whole image, an instance can find the lines
+// of a prepared image and read single lines of it, so that several
+// instances can share one image (TextRecognizerPool).
 class TextRecognizer
 {
 public:
@@ -116,6 +121,42 @@ public:
     // Never throws: every failure of the engine is the result's error.
     Result recognize(const QImage &image, Level level, Segmentation segmentation = Segmentation::automatic);
 
+    // The image as the level reads it.
+    static TextImagePreparer::Prepared prepare(const QImage &image, Level level);
+
+    // The text lines that one layout pass finds on a prepared image, in the
+    // prepared image's pixels and the engine's order. Starts the engine if
+    // needed. Never throws.
+    struct LayoutLine {
+        QRect box;
+        // The line cut at gaps wider than pieceGap lines (columns of figures,
+        // aligned comments): a line is read best in stretches of running text.
+        QList<QRect> pieces;
+        // Lines of one block were grouped by the layout pass (a paragraph, a column).
+        int block = 0;
+    };
+    struct Layout {
+        QList<LayoutLine> lines;
+        std::optional<ScrivoError> error;
+    };
+    Layout findLines(const TextImagePreparer::Prepared &prepared, Level level);
+
+    // Reads the line, or the piece of one, in `box` (prepared pixels, as
+    // findLines() gave it) of a prepared image that other instances may be
+    // reading at the same time. Boxes come back in the original image's
+    // pixels. A line without text has no value. Starts the engine if needed.
+    // Never throws.
+    struct LineReading {
+        std::optional<Line> line;
+        std::optional<ScrivoError> error;
+    };
+    LineReading readLine(const TextImagePreparer::Prepared &prepared, const QRect &box, Level level,
+                         const QSize &originalSize);
+
+    // What a failure thrown by the engine becomes: out of memory, or an
+    // internal error that carries the exception's text.
+    static ScrivoError errorFromException(std::exception_ptr exception);
+
     // A moment by which recognize() must have answered: once it has passed,
     // reading stops at the next word and the request fails with
     // requestCancelled. None by default.
@@ -131,9 +172,26 @@ public:
     // throwing, fails that request as the engine would.
     using RequestHook = std::function<std::optional<ScrivoError>(Level level, const QImage &image)>;
     static void setRequestHookForTesting(RequestHook hook);
+    // Runs the hook, if one is set, for a request on the image; whoever reads
+    // an image in parts calls it once for the whole request. May throw.
+    static std::optional<ScrivoError> runRequestHook(Level level, const QImage &image);
+
+    // Margin around a line box when a line is read on its own, in prepared pixels.
+    static constexpr int linePadding = 6;
+    // Height of capitals in the image the layout pass of the accurate level looks at.
+    static constexpr double layoutTextHeight = 12.0;
+    // A line is cut into pieces at gaps wider than this many times its height.
+    static constexpr double pieceGap = 1.5;
 
 private:
     Result recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation);
+    Layout findLinesUnguarded(const TextImagePreparer::Prepared &prepared, Level level);
+    LineReading readLineUnguarded(const TextImagePreparer::Prepared &prepared, const QRect &box, Level level,
+                                  const QSize &originalSize);
+    void configure(Level level);
+    // The work's answer, or the failure carrying the error of whatever the work threw.
+    template <typename Answer, typename Work>
+    Answer guarded(Answer failure, Work work);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     QStringList m_languages;
