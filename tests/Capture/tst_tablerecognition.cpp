@@ -202,6 +202,16 @@ private slots:
         sans.zebra = true;
         sans.pixelSize = 15;
         QTest::newRow("a one before a letter, no space") << drawTable(factors, sans) << plainCells(factors);
+        // The engine passed over underscores.
+        const QList<QStringList> names{{"Name", "Size", "Modified"},
+                                       {"invoice_0042.pdf", "211 KB", "2023-03-14"},
+                                       {"id_ed25519.pub", "1 KB", "2022-06-04"},
+                                       {"setup_notes.txt", "4 KB", "2024-01-09"},
+                                       {"backup_2024.tar", "96 MB", "2024-02-29"}};
+        Style mono12{true, false};
+        mono12.family = QStringLiteral("DejaVu Sans Mono");
+        mono12.pixelSize = 12;
+        QTest::newRow("underscores kept") << drawTable(names, mono12) << plainCells(names);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -299,6 +299,49 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
 }
 
 namespace {
+// A flat stroke on the baseline, as wide as a letter and alone in its
+// place along the line, is an underscore; the engine often passes over it
+// ("invoice0042.pdf", "ided25519.pub"). It is put back where the engine read
+// none.
+void addDroppedUnderscores(TableCellText::Line &line, const TableCellText::Heights &heights)
+{
+    if (line.symbols.isEmpty() || heights.capitalHeight <= 0)
+        return;
+    const double em = heights.capitalHeight / 0.72;
+    const QList<int> main = mainGlyphs(line);
+    const double baseline = baselineOf(line, main);
+    const auto centre = [](const QRect &box) { return box.left() + box.width() / 2.0; };
+    QList<QRect> strokes;
+    for (int g = 0; g < line.glyphs.size(); ++g) {
+        const QRect &box = line.glyphs[g].box;
+        if (box.height() > std::max(2.0, em * 0.12) || box.width() < std::max(em * 0.4, box.height() * 3.0)
+            || box.width() > em * 0.9 || box.top() < baseline - 1 || box.top() > baseline + em * 0.3)
+            continue;
+        // The glyph of a sign the engine read (a stop, a dash) is that sign.
+        const auto matched = std::find(main.begin(), main.end(), g);
+        if (matched != main.end()) {
+            const QString &text = line.symbols[matched - main.begin()].text;
+            if (text.isEmpty() || !text[0].isLetterOrNumber())
+                continue;
+        }
+        const bool alone = std::none_of(line.glyphs.begin(), line.glyphs.end(), [&](const TableCellText::Glyph &other) {
+            return &other != &line.glyphs[g]
+                && std::min(other.box.right(), box.right()) - std::max(other.box.left(), box.left()) >= 1;
+        });
+        if (alone)
+            strokes.append(box);
+    }
+    for (const QRect &box : strokes) {
+        qsizetype at = 0;
+        while (at < line.symbols.size() && centre(line.symbols[at].box) < centre(box))
+            ++at;
+        const TableCellText::Symbol &before = line.symbols[at > 0 ? at - 1 : 0];
+        line.symbols.insert(at, {QStringLiteral("_"), box, before.word, before.confidence, {}});
+    }
+}
+}
+
+namespace {
 struct HeightSamples {
     QList<double> small, capitals, ones, figures;
     QMap<QString, QList<double>> widths;
@@ -397,6 +440,7 @@ QString TableCellText::text(const Line &line, const Heights &heights, int spaceG
 
 TableCellText::Reading TableCellText::reading(Line line, const Heights &heights, int spaceGap)
 {
+    addDroppedUnderscores(line, heights);
     dropDoubled(line, heights);
     const QList<int> main = mainGlyphs(line);
     const double baseline = baselineOf(line, main);
