@@ -202,6 +202,17 @@ private slots:
         sans.zebra = true;
         sans.pixelSize = 15;
         QTest::newRow("a one before a letter, no space") << drawTable(factors, sans) << plainCells(factors);
+        // Small monospaced type: curved capitals a pixel short of the flat
+        // ones were read as small letters.
+        const QList<QStringList> gates{{"Flight", "Gate", "Status"},
+                                       {"LO 3961", "C8", "Boarding"},
+                                       {"W6 1745", "D22", "On time"},
+                                       {"SK 2034", "C3", "Delayed"},
+                                       {"OS 243", "B16", "On time"}};
+        Style smallMono{true, false};
+        smallMono.family = QStringLiteral("Nimbus Mono PS");
+        smallMono.pixelSize = 12;
+        QTest::newRow("small curved capitals keep their case") << drawTable(gates, smallMono) << plainCells(gates);
         // The engine passed over underscores.
         const QList<QStringList> names{{"Name", "Size", "Modified"},
                                        {"invoice_0042.pdf", "211 KB", "2023-03-14"},

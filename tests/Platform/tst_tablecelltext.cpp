@@ -72,7 +72,10 @@ private slots:
             capital.symbols[0].alternatives.clear();
             QTest::newRow("an undoubted small letter exactly as tall as capitals") << capital << "C19";
             capital.glyphs[0].box.setTop(1);
-            QTest::newRow("the engine's own reading where it had no doubt and the height is not clear")
+            QTest::newRow("an undoubted small letter a pixel short of capitals, two above small letters")
+                << capital << "C19";
+            capital.symbols[0].box.moveLeft(-6);
+            QTest::newRow("the engine's own reading where the height is not clear for a glyph it placed elsewhere")
                 << capital << "c19";
             Line undoubted = line({{"S", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
             undoubted.glyphs[0].box.setTop(3);

@@ -458,13 +458,20 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
         return 0;
     };
     // A height that leaves no doubt: within half a pixel of one of the row's
-    // two heights and at least a pixel and a half from the other.
-    const auto clearCaseOf = [&](double height) -> int {
+    // two heights and at least a pixel and a half from the other, or, where
+    // they stand three pixels apart or more, within a pixel of one and at
+    // least two from the other (small type shows the curved tops of C, O
+    // and S a pixel lower than the flat ones), on a glyph that is surely
+    // the character's (the engine placed it over the glyph).
+    const auto clearCaseOf = [&](double height, bool sure) -> int {
         if (heights.xHeight <= 0 || rise < 2)
             return 0;
-        if (std::abs(height - heights.capitalHeight) <= 0.5)
+        const double toCapital = std::abs(height - heights.capitalHeight);
+        const double toSmall = std::abs(height - heights.xHeight);
+        const bool roomy = sure && rise >= 3;
+        if (toCapital <= 0.5 || (roomy && toCapital <= 1 && toSmall >= 2))
             return 1;
-        if (std::abs(height - heights.xHeight) <= 0.5)
+        if (toSmall <= 0.5 || (roomy && toSmall <= 1 && toCapital >= 2))
             return -1;
         return 0;
     };
@@ -483,8 +490,10 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
         if (main[s] >= 0) {
             const Glyph &glyph = line.glyphs[main[s]];
             // One glyph, not two touching ones: no wider than such a letter
-            // is (a w the widest), and no neighbour left without a glyph of its own.
-            const double widest = heights.xHeight * (symbol.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 ? 2.2 : 1.6);
+            // is (a w the widest; a monospaced font with a small x-height
+            // draws its letters up to three quarters of the font size wide),
+            // and no neighbour left without a glyph of its own.
+            const double widest = std::max(em * 0.75, heights.xHeight * (symbol.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 ? 2.2 : 1.6));
             const bool single = glyph.box.width() <= widest && (s == 0 || main[s - 1] >= 0)
                 && (s + 1 == main.size() || main[s + 1] >= 0);
             // A figure one has a flag, and in most fonts a foot: a bare
@@ -518,13 +527,18 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             // rough boxes may have put it on.
             const bool plain = symbol.size() == 1 && symbol[0].unicode() < 0x80
                 && glyph.box.width() >= heights.xHeight * 0.6;
+            const QRect &placed = line.symbols[s].box;
+            const bool over = std::abs(placed.left() + placed.right() - glyph.box.left() - glyph.box.right())
+                <= glyph.box.width();
             if (single && sameShapeInBothCases(symbol)) {
                 shape = caseOf(baseline - glyph.box.top());
-                clearShape = plain ? clearCaseOf(baseline - glyph.box.top()) : 0;
+                clearShape = plain ? clearCaseOf(baseline - glyph.box.top(), over) : 0;
             } else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K"))) {
                 shape = caseOf(baseline - glyph.rightTop);
-                clearShape = plain ? clearCaseOf(baseline - glyph.rightTop) : 0;
+                clearShape = plain ? clearCaseOf(baseline - glyph.rightTop, over) : 0;
             }
+            if (clearShape != 0)
+                shape = clearShape;
             const QString other = shape > 0 ? symbol.toUpper() : shape < 0 ? symbol.toLower() : symbol;
             // Where the engine itself weighed the other case, the height
             // settles it; where it did not, only a height that leaves no doubt.
