@@ -192,6 +192,30 @@ private slots:
             << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}};
     }
 
+    // The engine lists a figure's look-alike letter (or the reverse) among
+    // its alternatives with next to no weight: that is doubt enough for the
+    // column's shape, which other alternatives so weighed are not.
+    void barelyWeighedLookAlikes()
+    {
+        const TableCellText::Heights heights{6, 9, 0, {}};
+        const auto read = [&](const QList<QPair<QString, int>> &characters, QList<QPair<QString, float>> alternatives) {
+            Line cell = line(characters, {0, 8, 16}, {{0, 21}});
+            for (TableCellText::Symbol &symbol : cell.symbols)
+                symbol.alternatives = alternatives;
+            return TableCellText::reading(cell, heights, 4);
+        };
+        QList<QList<TableCellText::Reading>> columns{{read({{"G", 0}, {"a", 0}, {"t", 0}}, {}),
+                                                      read({{"B", 0}, {"1", 0}, {"6", 0}}, {}),
+                                                      read({{"E", 0}, {"l", 0}, {"l", 0}}, {{"1", 0}, {"i", 0}}),
+                                                      read({{"D", 0}, {"2", 0}, {"2", 0}}, {}),
+                                                      read({{"A", 0}, {"1", 0}, {"5", 0}}, {}),
+                                                      read({{"E", 0}, {"l", 0}, {"i", 0}}, {{"I", 0}, {"1", 0}})}};
+        TableCellText::harmonizeColumns(columns);
+        QCOMPARE(columns[0][2].text, QStringLiteral("E11"));
+        // An i is no figure's look-alike.
+        QCOMPARE(columns[0][5].text, QStringLiteral("Eli"));
+    }
+
     void harmonizeColumns()
     {
         QFETCH(Columns, columns);

@@ -482,9 +482,19 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     for (int s = 0; s < line.symbols.size(); ++s) {
         QString symbol = line.symbols[s].text;
         QString doubt;
+        // A figure and the letter drawn like it (1 and l or I, 0 and O) the
+        // engine tells apart by little more than context: any weight it gave
+        // the other is a doubt.
+        const auto lookAlikes = [](const QString &a, const QString &b) {
+            const auto pair = [](const QString &figure, const QString &letter) {
+                return figure.size() == 1 && letter.size() == 1 && figure[0].isDigit() && isDigitLookalike(letter[0])
+                    && asDigit(letter[0]) == figure[0];
+            };
+            return pair(a, b) || pair(b, a);
+        };
         for (const auto &[other, confidence] : line.symbols[s].alternatives) {
             const QString one = other.normalized(QString::NormalizationForm_C);
-            if (confidence >= 5 && one.size() == 1 && !doubt.contains(one))
+            if ((confidence >= 5 || lookAlikes(symbol, one)) && one.size() == 1 && !doubt.contains(one))
                 doubt += one;
         }
         if (main[s] >= 0) {
