@@ -213,6 +213,16 @@ private slots:
         smallMono.family = QStringLiteral("Nimbus Mono PS");
         smallMono.pixelSize = 12;
         QTest::newRow("small curved capitals keep their case") << drawTable(gates, smallMono) << plainCells(gates);
+        // The engine passed over a decimal point.
+        const QList<QStringList> sizes{{"Name", "Size", "Modified"},
+                                       {"holiday.png", "2.7 MB", "2023-07-30"},
+                                       {"notes.txt", "1.5 KB", "2024-01-09"},
+                                       {"disk.img", "3.2 GB", "2022-11-02"},
+                                       {"song.flac", "27.4 MB", "2021-05-17"}};
+        Style serifHeader{false, false};
+        serifHeader.family = QStringLiteral("Liberation Serif");
+        serifHeader.headerRule = true;
+        QTest::newRow("decimal points kept") << drawTable(sizes, serifHeader) << plainCells(sizes);
         // The engine passed over underscores.
         const QList<QStringList> names{{"Name", "Size", "Modified"},
                                        {"invoice_0042.pdf", "211 KB", "2023-03-14"},

@@ -299,11 +299,12 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
 }
 
 namespace {
-// A flat stroke on the baseline, as wide as a letter and alone in its
-// place along the line, is an underscore; the engine often passes over it
-// ("invoice0042.pdf", "ided25519.pub"). It is put back where the engine read
-// none.
-void addDroppedUnderscores(TableCellText::Line &line, const TableCellText::Heights &heights)
+// Signs on the baseline the engine often passes over, each a glyph alone in
+// its place along the line that no character read stands on: a flat stroke
+// as wide as a letter is an underscore ("invoice0042.pdf", "ided25519.pub"),
+// a dot as wide as it is high between figures a decimal point ("27 MB" for
+// "2.7 MB").
+void addPassedOverSigns(TableCellText::Line &line, const TableCellText::Heights &heights)
 {
     if (line.symbols.isEmpty() || heights.capitalHeight <= 0)
         return;
@@ -311,17 +312,22 @@ void addDroppedUnderscores(TableCellText::Line &line, const TableCellText::Heigh
     const QList<int> main = mainGlyphs(line);
     const double baseline = baselineOf(line, main);
     const auto centre = [](const QRect &box) { return box.left() + box.width() / 2.0; };
-    QList<QRect> strokes;
+    QList<QPair<QRect, QString>> signs;
     for (int g = 0; g < line.glyphs.size(); ++g) {
         const QRect &box = line.glyphs[g].box;
-        if (box.height() > std::max(2.0, em * 0.12) || box.width() < std::max(em * 0.4, box.height() * 3.0)
-            || box.width() > em * 0.9 || box.top() < baseline - 1 || box.top() > baseline + em * 0.3)
+        const bool stroke = box.height() <= std::max(2.0, em * 0.12)
+            && box.width() >= std::max(em * 0.4, box.height() * 3.0) && box.width() <= em * 0.9
+            && box.top() >= baseline - 1 && box.top() <= baseline + em * 0.3;
+        const bool dot = box.height() <= std::max(2.0, em * 0.2) && std::abs(box.width() - box.height()) <= 1
+            && std::abs(box.bottom() - baseline) <= 1;
+        if (!stroke && !dot)
             continue;
-        // The glyph of a sign the engine read (a stop, a dash) is that sign.
+        // The glyph of a sign the engine read (a stop, a dash) is that sign;
+        // a dot matched to a letter or figure is most likely part of one.
         const auto matched = std::find(main.begin(), main.end(), g);
         if (matched != main.end()) {
             const QString &text = line.symbols[matched - main.begin()].text;
-            if (text.isEmpty() || !text[0].isLetterOrNumber())
+            if (dot || text.isEmpty() || !text[0].isLetterOrNumber())
                 continue;
         }
         const bool alone = std::none_of(line.glyphs.begin(), line.glyphs.end(), [&](const TableCellText::Glyph &other) {
@@ -329,14 +335,29 @@ void addDroppedUnderscores(TableCellText::Line &line, const TableCellText::Heigh
                 && std::min(other.box.right(), box.right()) - std::max(other.box.left(), box.left()) >= 1;
         });
         if (alone)
-            strokes.append(box);
+            signs.append({box, stroke ? QStringLiteral("_") : QStringLiteral(".")});
     }
-    for (const QRect &box : strokes) {
+    for (const auto &[box, sign] : signs) {
         qsizetype at = 0;
         while (at < line.symbols.size() && centre(line.symbols[at].box) < centre(box))
             ++at;
+        // A stop only between figures, where the engine read no stop near
+        // it: elsewhere a lone dot is more often part of a letter the
+        // engine placed roughly.
+        if (sign == QLatin1String(".")) {
+            const auto figure = [&](qsizetype k) {
+                return k >= 0 && k < line.symbols.size() && line.symbols[k].text.size() == 1
+                    && line.symbols[k].text[0].isDigit();
+            };
+            const bool stopNear = std::any_of(line.symbols.begin(), line.symbols.end(), [&](const TableCellText::Symbol &symbol) {
+                return (symbol.text == QLatin1String(".") || symbol.text == QLatin1String(","))
+                    && std::abs(centre(symbol.box) - centre(box)) <= em;
+            });
+            if (!figure(at - 1) || !figure(at) || stopNear)
+                continue;
+        }
         const TableCellText::Symbol &before = line.symbols[at > 0 ? at - 1 : 0];
-        line.symbols.insert(at, {QStringLiteral("_"), box, before.word, before.confidence, {}});
+        line.symbols.insert(at, {sign, box, before.word, before.confidence, {}});
     }
 }
 }
@@ -440,7 +461,7 @@ QString TableCellText::text(const Line &line, const Heights &heights, int spaceG
 
 TableCellText::Reading TableCellText::reading(Line line, const Heights &heights, int spaceGap)
 {
-    addDroppedUnderscores(line, heights);
+    addPassedOverSigns(line, heights);
     dropDoubled(line, heights);
     const QList<int> main = mainGlyphs(line);
     const double baseline = baselineOf(line, main);
