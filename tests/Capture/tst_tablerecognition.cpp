@@ -213,6 +213,17 @@ private slots:
         smallMono.family = QStringLiteral("Nimbus Mono PS");
         smallMono.pixelSize = 12;
         QTest::newRow("small curved capitals keep their case") << drawTable(gates, smallMono) << plainCells(gates);
+        // A word space narrowed by a letter reaching under its neighbour (a
+        // serif J) was dropped, though the engine saw two words.
+        const QList<QStringList> capitals{{"Country", "Capital", "Code"},
+                                          {"Costa Rica", "San José", "CR"},
+                                          {"Jordan", "Amman", "JO"},
+                                          {"Spain", "Palma de Mallorca", "ES"},
+                                          {"Jamaica", "Kingston", "JM"}};
+        Style serif16{true, false};
+        serif16.family = QStringLiteral("DejaVu Serif");
+        serif16.pixelSize = 16;
+        QTest::newRow("a narrow word space the engine saw") << drawTable(capitals, serif16) << plainCells(capitals);
         // The engine passed over a decimal point.
         const QList<QStringList> sizes{{"Name", "Size", "Modified"},
                                        {"holiday.png", "2.7 MB", "2023-07-30"},

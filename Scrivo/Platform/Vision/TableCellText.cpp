@@ -601,7 +601,11 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     Reading result;
     for (int s = 0; s < symbols.size(); ++s) {
         if (s > 0) {
-            const double wide = spaceGap + room(symbols[s - 1], symbols[s], true) + room(symbols[s], symbols[s - 1], false);
+            double wide = spaceGap + room(symbols[s - 1], symbols[s], true) + room(symbols[s], symbols[s - 1], false);
+            // Where the engine too saw two words, a blank a little narrower
+            // will do: letters that reach under their neighbour (J, y) narrow it.
+            if (line.symbols[s].word != line.symbols[s - 1].word && symbols[s - 1].front().isLetterOrNumber())
+                wide *= 0.75;
             const bool blank = std::any_of(spaces.begin(), spaces.end(), [&](const Blank &b) {
                 return b.width >= wide && b.centre > at[s - 1] && b.centre <= at[s];
             });
