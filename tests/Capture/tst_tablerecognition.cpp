@@ -24,14 +24,15 @@ struct Style {
     bool headerRule = false;
     bool rowRules = false;
     bool zebra = false;
+    int pixelSize = 14;
 };
 
-// A table as a web page or spreadsheet would show it: DejaVu Sans 14 px,
+// A table as a web page or spreadsheet would show it: DejaVu Sans 14 px by default,
 // cells padded, rules one pixel wide; a merged cell has no border inside.
 QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge> &merges = {})
 {
     QFont font(style.family);
-    font.setPixelSize(14);
+    font.setPixelSize(style.pixelSize);
     const QFontMetrics metrics(font);
     auto mergeAt = [&](int r, int c) -> std::optional<Merge> {
         for (const Merge &m : merges) {
@@ -188,6 +189,40 @@ private slots:
         serif.family = QStringLiteral("Liberation Serif");
         serif.rowRules = true;
         QTest::newRow("serif: spaces before units, codes in capitals") << drawTable(files, serif) << plainCells(files);
+        // A figure one's flag leaves its room on its right: the blank after
+        // it, before a letter, was taken for a word space.
+        const QList<QStringList> factors{{"Unit", "Symbol", "Factor"},
+                                         {"megapascal", "MPa", "1e6"},
+                                         {"kilopascal", "kPa", "1e3"},
+                                         {"millivolt", "mV", "1e-3"},
+                                         {"nanosecond", "ns", "1e-9"},
+                                         {"flight", "AY 1421", "10"}};
+        Style sans{false, true};
+        sans.family = QStringLiteral("Nimbus Sans");
+        sans.zebra = true;
+        sans.pixelSize = 15;
+        QTest::newRow("a one before a letter, no space") << drawTable(factors, sans) << plainCells(factors);
+        // Small monospaced type: curved capitals a pixel short of the flat
+        // ones were read as small letters.
+        const QList<QStringList> gates{{"Flight", "Gate", "Status"},
+                                       {"LO 3961", "C8", "Boarding"},
+                                       {"W6 1745", "D22", "On time"},
+                                       {"SK 2034", "C3", "Delayed"},
+                                       {"OS 243", "B16", "On time"}};
+        Style smallMono{true, false};
+        smallMono.family = QStringLiteral("Nimbus Mono PS");
+        smallMono.pixelSize = 12;
+        QTest::newRow("small curved capitals keep their case") << drawTable(gates, smallMono) << plainCells(gates);
+        // The engine passed over underscores.
+        const QList<QStringList> names{{"Name", "Size", "Modified"},
+                                       {"invoice_0042.pdf", "211 KB", "2023-03-14"},
+                                       {"id_ed25519.pub", "1 KB", "2022-06-04"},
+                                       {"setup_notes.txt", "4 KB", "2024-01-09"},
+                                       {"backup_2024.tar", "96 MB", "2024-02-29"}};
+        Style mono12{true, false};
+        mono12.family = QStringLiteral("DejaVu Sans Mono");
+        mono12.pixelSize = 12;
+        QTest::newRow("underscores kept") << drawTable(names, mono12) << plainCells(names);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -70,7 +70,30 @@ private slots:
             capital.symbols[0].alternatives = {{"C", 59}};
             QTest::newRow("a capital the engine doubted, as tall as capitals") << capital << "C19";
             capital.symbols[0].alternatives.clear();
-            QTest::newRow("the engine's own reading where it had no doubt") << capital << "c19";
+            QTest::newRow("an undoubted small letter exactly as tall as capitals") << capital << "C19";
+            capital.glyphs[0].box.setTop(1);
+            QTest::newRow("an undoubted small letter a pixel short of capitals, two above small letters")
+                << capital << "C19";
+            capital.symbols[0].box.moveLeft(-6);
+            QTest::newRow("the engine's own reading where the height is not clear for a glyph it placed elsewhere")
+                << capital << "c19";
+            Line undoubted = line({{"S", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
+            undoubted.glyphs[0].box.setTop(3);
+            QTest::newRow("an undoubted capital exactly as tall as small letters") << undoubted << "sm";
+            Line wide = line({{"w", 0}}, {0}, {{0, 12}});
+            wide.glyphs[0].box.setRight(12);
+            wide.glyphs[0].box.setTop(0);
+            QTest::newRow("a capital W, wider than other letters, as tall as capitals") << wide << "W";
+        }
+        {
+            // A figure one has a flag: a bare stroke is a letter.
+            Line stroke = line({{"1", 0}, {"O", 0}}, {2, 8}, {{2, 13}});
+            stroke.glyphs[0].box.setWidth(2);
+            stroke.symbols[0].alternatives = {{"I", 40}};
+            QTest::newRow("a one drawn as a bare stroke, the engine weighing I") << stroke << "IO";
+            Line one = line({{"1", 0}, {"0", 0}}, {0, 8}, {{0, 13}});
+            one.symbols[0].alternatives = {{"I", 40}};
+            QTest::newRow("a one with its flag stays a one") << one << "10";
             Line small = line({{"C", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
             small.glyphs[0].box.setTop(3);
             small.symbols[0].alternatives = {{"c", 40}};
@@ -84,6 +107,38 @@ private slots:
         QFETCH(QString, text);
         const TableCellText::Heights heights{6, 9, 0};
         QCOMPARE(TableCellText::text(line, heights, TableCellText::wordSpace({line}, heights)), text);
+    }
+
+    // A glyph the engine read as two characters is read once; two glyphs stay two.
+    void doubledCharacters_data()
+    {
+        QTest::addColumn<Line>("line");
+        QTest::addColumn<QString>("text");
+        {
+            Line twice = line({{"2", 0}, {".", 0}, {"7", 0}}, {0, 8, 14}, {{0, 19}});
+            twice.symbols.append(symbol("7", 18, 0));
+            QTest::newRow("a figure read twice on one glyph") << twice << "2.7";
+            Line two = line({{"2", 0}, {".", 0}, {"7", 0}, {"7", 0}}, {0, 8, 14, 22}, {{0, 27}});
+            QTest::newRow("the same figure twice on two glyphs") << two << "2.77";
+        }
+        {
+            Line ell = line({{"e", 0}, {"l", 0}, {"L", 0}, {"i", 0}}, {0, 8, 16, 24}, {{0, 29}});
+            ell.symbols[1].alternatives = {{"L", 68}};
+            QTest::newRow("an l and an L on glyphs wider than an l") << ell << "eLi";
+            Line lloyd = line({{"L", 0}, {"l", 0}, {"o", 0}, {"y", 0}, {"d", 0}}, {0, 8, 12, 20, 28}, {{0, 33}});
+            lloyd.glyphs[1].box.setWidth(2);
+            lloyd.symbols[1].alternatives = {{"L", 68}};
+            QTest::newRow("an L and an l, one drawn as narrow as an l") << lloyd << "Lloyd";
+        }
+    }
+
+    void doubledCharacters()
+    {
+        QFETCH(Line, line);
+        QFETCH(QString, text);
+        TableCellText::Heights heights{6, 9, 0, {}};
+        heights.widths[QStringLiteral("7")] = 6;
+        QCOMPARE(TableCellText::text(line, heights, 4), text);
     }
 
     void withNumbers_data()
@@ -104,28 +159,88 @@ private slots:
         QCOMPARE(TableCellText::withNumbers(text), expected);
     }
 
+    // Each cell as its text and, for each character, the one other
+    // character the engine weighed for it ('.' where it had no doubt).
     void harmonizeColumns_data()
     {
         QTest::addColumn<Columns>("columns");
+        QTest::addColumn<Columns>("doubts");
         QTest::addColumn<Columns>("expected");
-        QTest::newRow("capital codes") << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}}
-                                       << Columns{{"Code", "CC", "SO", "IO", "CW", "OM"}};
-        QTest::newRow("gates: a letter and digits") << Columns{{"Gate", "B12", "c8", "Ell", "A3", "D4"}}
-                                                    << Columns{{"Gate", "B12", "C8", "E11", "A3", "D4"}};
-        QTest::newRow("symbols keep their own lengths") << Columns{{"Symbol", "H", "B", "C", "He", "N"}}
-                                                        << Columns{{"Symbol", "H", "B", "C", "He", "N"}};
-        QTest::newRow("no clear majority, nothing changes") << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}}
-                                                            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}};
-        QTest::newRow("words are left alone") << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}}
-                                              << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}};
+        QTest::newRow("capital codes, where the engine doubted")
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "IO", ".W", ".."}}
+            << Columns{{"Code", "CC", "SO", "IO", "CW", "OM"}};
+        QTest::newRow("gates: a letter and digits, where the engine doubted")
+            << Columns{{"Gate", "B12", "c8", "Ell", "A3", "D4"}} << Columns{{"....", "...", "C.", ".11", "..", ".."}}
+            << Columns{{"Gate", "B12", "C8", "E11", "A3", "D4"}};
+        QTest::newRow("an undoubted minority stays as read")
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "..", "..", ".."}}
+            << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}};
+        QTest::newRow("a symbol in another case, undoubted, stays")
+            << Columns{{"Symbol", "SM", "GB", "Sm", "KB", "MB"}} << Columns{{"......", "..", "..", "..", "..", ".."}}
+            << Columns{{"Symbol", "SM", "GB", "Sm", "KB", "MB"}};
+        QTest::newRow("a cell changes only where every change is doubted")
+            << Columns{{"Code", "CCC", "SOS", "cOs", "ABC", "OMG"}} << Columns{{"....", "...", "...", "C..", "...", "..."}}
+            << Columns{{"Code", "CCC", "SOS", "cOs", "ABC", "OMG"}};
+        QTest::newRow("symbols keep their own lengths")
+            << Columns{{"Symbol", "H", "B", "C", "He", "N"}} << Columns{{"......", ".", ".", ".", "..", "."}}
+            << Columns{{"Symbol", "H", "B", "C", "He", "N"}};
+        QTest::newRow("no clear majority, nothing changes")
+            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}} << Columns{{"....", "...", "CSS", "....", "........"}}
+            << Columns{{"Kind", "CSS", "css", "JSON", "Markdown"}};
+        QTest::newRow("words are left alone")
+            << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}} << Columns{{"....", ".....", "....", "L...", "...."}}
+            << Columns{{"City", "Paris", "Oslo", "lima", "Rome"}};
+    }
+
+    // The engine lists a figure's look-alike letter (or the reverse) among
+    // its alternatives with next to no weight: that is doubt enough for the
+    // column's shape, which other alternatives so weighed are not.
+    void barelyWeighedLookAlikes()
+    {
+        const TableCellText::Heights heights{6, 9, 0, {}};
+        const auto read = [&](const QList<QPair<QString, int>> &characters, QList<QPair<QString, float>> alternatives) {
+            Line cell = line(characters, {0, 8, 16}, {{0, 21}});
+            for (TableCellText::Symbol &symbol : cell.symbols)
+                symbol.alternatives = alternatives;
+            return TableCellText::reading(cell, heights, 4);
+        };
+        QList<QList<TableCellText::Reading>> columns{{read({{"G", 0}, {"a", 0}, {"t", 0}}, {}),
+                                                      read({{"B", 0}, {"1", 0}, {"6", 0}}, {}),
+                                                      read({{"E", 0}, {"l", 0}, {"l", 0}}, {{"1", 0}, {"i", 0}}),
+                                                      read({{"D", 0}, {"2", 0}, {"2", 0}}, {}),
+                                                      read({{"A", 0}, {"1", 0}, {"5", 0}}, {}),
+                                                      read({{"E", 0}, {"l", 0}, {"i", 0}}, {{"I", 0}, {"1", 0}})}};
+        TableCellText::harmonizeColumns(columns);
+        QCOMPARE(columns[0][2].text, QStringLiteral("E11"));
+        // An i is no figure's look-alike.
+        QCOMPARE(columns[0][5].text, QStringLiteral("Eli"));
     }
 
     void harmonizeColumns()
     {
         QFETCH(Columns, columns);
+        QFETCH(Columns, doubts);
         QFETCH(Columns, expected);
-        TableCellText::harmonizeColumns(columns);
-        QCOMPARE(columns, expected);
+        QList<QList<TableCellText::Reading>> readings;
+        for (int c = 0; c < columns.size(); ++c) {
+            QList<TableCellText::Reading> column;
+            for (int r = 0; r < columns[c].size(); ++r) {
+                TableCellText::Reading reading{columns[c][r], {}};
+                for (QChar doubt : doubts[c][r])
+                    reading.doubts.append(doubt == QLatin1Char('.') ? QString() : QString(doubt));
+                column.append(reading);
+            }
+            readings.append(column);
+        }
+        TableCellText::harmonizeColumns(readings);
+        Columns texts;
+        for (const QList<TableCellText::Reading> &column : readings) {
+            QStringList cells;
+            for (const TableCellText::Reading &reading : column)
+                cells.append(reading.text);
+            texts.append(cells);
+        }
+        QCOMPARE(texts, expected);
     }
 };
 

@@ -40,9 +40,14 @@ QString shapeOf(const QString &text)
 }
 
 // The cell read as the column's shape, where it differs only by case or by
-// the look-alikes of digits and capitals; empty when it differs otherwise.
-QString inShape(const QString &text, const QString &shape)
+// the look-alikes of digits and capitals, each changed character one its
+// reading doubted; empty when it differs otherwise.
+QString inShape(const TableCellText::Reading &reading, const QString &shape)
 {
+    const QString &text = reading.text;
+    const auto allowed = [&](qsizetype k, QChar c) {
+        return c == text[k] || (k < reading.doubts.size() && reading.doubts[k].contains(c));
+    };
     QString result;
     qsizetype i = 0;
     for (const QChar want : shape) {
@@ -52,19 +57,31 @@ QString inShape(const QString &text, const QString &shape)
                 ++i;
             if (i == start)
                 return {};
-            for (qsizetype k = start; k < i; ++k)
-                result += text[k].isDigit() ? text[k] : asDigit(text[k]);
+            for (qsizetype k = start; k < i; ++k) {
+                const QChar digit = text[k].isDigit() ? text[k] : asDigit(text[k]);
+                if (!allowed(k, digit))
+                    return {};
+                result += digit;
+            }
         } else if (want == QLatin1Char('A') || want == QLatin1Char('a')) {
             if (i >= text.size())
                 return {};
-            QChar c = text[i++];
+            // A letter in the other case, or the letter its look-alike stands for.
+            const QChar c = text[i];
+            const bool capital = want == QLatin1Char('A');
+            QList<QChar> candidates{capital ? c.toUpper() : c.toLower()};
             if (c == QLatin1Char('0'))
-                c = QLatin1Char('O');
-            else if (c == QLatin1Char('1'))
-                c = QLatin1Char('I');
-            if (!c.isLetter())
+                candidates.append(capital ? QLatin1Char('O') : QLatin1Char('o'));
+            if (QStringLiteral("1lI|").contains(c))
+                candidates.append(capital ? QLatin1Char('I') : QLatin1Char('l'));
+            const auto fits = [&](QChar candidate) {
+                return candidate.isLetter() && (capital ? candidate.isUpper() : candidate.isLower()) && allowed(i, candidate);
+            };
+            const auto found = std::find_if(candidates.begin(), candidates.end(), fits);
+            if (found == candidates.end())
                 return {};
-            result += want == QLatin1Char('A') ? c.toUpper() : c.toLower();
+            result += *found;
+            ++i;
         } else {
             if (i >= text.size() || text[i] != want)
                 return {};
@@ -213,20 +230,66 @@ bool weighed(const TableCellText::Symbol &symbol, const QString &other, float co
                        });
 }
 
-// A glyph the engine read as two look-alike characters ("G65" for "G5",
-// "CMakelLists"): the two stand on one glyph and each is what the engine
-// also took the other for. The likelier one stays.
-void dropDoubled(TableCellText::Line &line)
+// A glyph the engine read as two characters of one word ("G65" for "G5",
+// "2.77 MB", "CMakelLists", "ĀÀlesund"); the likelier one stays:
+// - two look-alikes, each what the engine also took the other for, on one glyph;
+// - one character twice on one glyph no wider than that character's glyphs
+//   elsewhere in the table, where the line's glyphs hold fewer characters than read;
+// - one letter with two accents, the engine all but sure it is both;
+// - an l and an L side by side, the engine all but sure it is both, and no
+//   glyph near them as narrow as an l.
+void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &heights)
 {
+    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
+    const auto base = [](const QString &text) {
+        return text.normalized(QString::NormalizationForm_D).left(1);
+    };
+    // The characters the line's glyphs can hold: one for each that stands on
+    // the baseline (not the accents and dots above letters), two for one
+    // much wider than the character it was matched to (touching letters).
+    qsizetype room = 0;
+    {
+        const QList<int> main = mainGlyphs(line);
+        const double baseline = baselineOf(line, main);
+        for (int g = 0; g < line.glyphs.size(); ++g) {
+            const QRect &box = line.glyphs[g].box;
+            if (box.bottom() < baseline - heights.xHeight / 2)
+                continue;
+            // Without the table's own widths, a character is at most about
+            // three quarters of the font size wide; m, w, M and W a whole one.
+            const auto matched = std::find(main.begin(), main.end(), g);
+            const QString text = matched == main.end() ? QString() : line.symbols[matched - main.begin()].text;
+            const double usual = heights.widths.value(text, 0);
+            const double widest = usual > 0 ? usual * 1.4 : em * (QStringLiteral("mwMW").contains(text) && !text.isEmpty() ? 1.0 : 0.75);
+            room += box.width() > widest ? 2 : 1;
+        }
+    }
     for (int s = 0; s + 1 < line.symbols.size();) {
         const QList<int> main = mainGlyphs(line);
         const TableCellText::Symbol &a = line.symbols[s];
         const TableCellText::Symbol &b = line.symbols[s + 1];
-        const auto weighs = [](const TableCellText::Symbol &symbol, const QString &other) {
-            return weighed(symbol, other, 10);
-        };
+        if (a.word != b.word) {
+            ++s;
+            continue;
+        }
         const bool oneGlyph = (main[s] < 0) != (main[s + 1] < 0);
-        if (oneGlyph && weighs(a, b.text) && weighs(b, a.text) && a.word == b.word) {
+        const int glyph = main[s] >= 0 ? main[s] : main[s + 1];
+        const bool lookAlikes = oneGlyph && weighed(a, b.text, 10) && weighed(b, a.text, 10);
+        const double usual = heights.widths.value(a.text, 0);
+        const bool twice = oneGlyph && a.text == b.text && usual > 0 && line.glyphs[glyph].box.width() <= usual * 1.25
+            && room < line.symbols.size();
+        const bool sure = weighed(a, b.text, 30) || weighed(b, a.text, 30);
+        const bool accents = a.text != b.text && a.text.size() == 1 && b.text.size() == 1 && base(a.text) == base(b.text)
+            && a.text != base(a.text) && b.text != base(b.text) && weighed(a, b.text, 30) && weighed(b, a.text, 30);
+        const bool ell = (a.text + b.text == QLatin1String("lL") || a.text + b.text == QLatin1String("Ll")) && sure
+            && std::none_of(main.begin() + s, main.begin() + s + 2, [&](int g) {
+                   return g >= 0 && line.glyphs[g].box.width() <= em * 0.35;
+               });
+        if (ell) {
+            line.symbols.removeAt(a.text == QLatin1String("l") ? s : s + 1);
+            continue;
+        }
+        if (lookAlikes || twice || accents) {
             line.symbols.removeAt(a.confidence >= b.confidence ? s + 1 : s);
             continue;
         }
@@ -235,10 +298,59 @@ void dropDoubled(TableCellText::Line &line)
 }
 }
 
-TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
+namespace {
+// A flat stroke on the baseline, as wide as a letter and alone in its
+// place along the line, is an underscore; the engine often passes over it
+// ("invoice0042.pdf", "ided25519.pub"). It is put back where the engine read
+// none.
+void addDroppedUnderscores(TableCellText::Line &line, const TableCellText::Heights &heights)
 {
+    if (line.symbols.isEmpty() || heights.capitalHeight <= 0)
+        return;
+    const double em = heights.capitalHeight / 0.72;
+    const QList<int> main = mainGlyphs(line);
+    const double baseline = baselineOf(line, main);
+    const auto centre = [](const QRect &box) { return box.left() + box.width() / 2.0; };
+    QList<QRect> strokes;
+    for (int g = 0; g < line.glyphs.size(); ++g) {
+        const QRect &box = line.glyphs[g].box;
+        if (box.height() > std::max(2.0, em * 0.12) || box.width() < std::max(em * 0.4, box.height() * 3.0)
+            || box.width() > em * 0.9 || box.top() < baseline - 1 || box.top() > baseline + em * 0.3)
+            continue;
+        // The glyph of a sign the engine read (a stop, a dash) is that sign.
+        const auto matched = std::find(main.begin(), main.end(), g);
+        if (matched != main.end()) {
+            const QString &text = line.symbols[matched - main.begin()].text;
+            if (text.isEmpty() || !text[0].isLetterOrNumber())
+                continue;
+        }
+        const bool alone = std::none_of(line.glyphs.begin(), line.glyphs.end(), [&](const TableCellText::Glyph &other) {
+            return &other != &line.glyphs[g]
+                && std::min(other.box.right(), box.right()) - std::max(other.box.left(), box.left()) >= 1;
+        });
+        if (alone)
+            strokes.append(box);
+    }
+    for (const QRect &box : strokes) {
+        qsizetype at = 0;
+        while (at < line.symbols.size() && centre(line.symbols[at].box) < centre(box))
+            ++at;
+        const TableCellText::Symbol &before = line.symbols[at > 0 ? at - 1 : 0];
+        line.symbols.insert(at, {QStringLiteral("_"), box, before.word, before.confidence, {}});
+    }
+}
+}
+
+namespace {
+struct HeightSamples {
     QList<double> small, capitals, ones, figures;
-    for (const Line &line : lines) {
+    QMap<QString, QList<double>> widths;
+};
+
+HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
+{
+    HeightSamples samples;
+    for (const TableCellText::Line &line : lines) {
         const QList<int> main = mainGlyphs(line);
         const double baseline = baselineOf(line, main);
         for (int s = 0; s < line.symbols.size(); ++s) {
@@ -246,16 +358,45 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
             if (main[s] < 0 || text.size() != 1)
                 continue;
             const double height = baseline - line.glyphs[main[s]].box.top();
+            // A glyph beside a character without one may be theirs together.
+            if ((s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0))
+                samples.widths[text].append(line.glyphs[main[s]].box.width());
             if (text[0].isDigit())
-                (text[0] == QLatin1Char('1') ? ones : figures).append(line.glyphs[main[s]].box.width());
+                (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
             if (QStringLiteral("aemnr").contains(text[0]))
-                small.append(height);
+                samples.small.append(height);
             else if (QStringLiteral("ABDEFHLMNPRTU0123456789").contains(text[0]))
-                capitals.append(height);
+                samples.capitals.append(height);
         }
     }
-    const double room = ones.isEmpty() || figures.isEmpty() ? 0 : std::max(0.0, (median(figures) - median(ones)) / 2);
-    return {median(small), median(capitals), room};
+    return samples;
+}
+}
+
+TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
+{
+    const HeightSamples samples = heightSamples(lines);
+    const double room = samples.ones.isEmpty() || samples.figures.isEmpty()
+        ? 0
+        : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
+    Heights result{median(samples.small), median(samples.capitals), room, {}};
+    for (auto it = samples.widths.begin(); it != samples.widths.end(); ++it) {
+        if (it.value().size() >= 2)
+            result.widths[it.key()] = median(it.value());
+    }
+    return result;
+}
+
+TableCellText::Heights TableCellText::heights(const QList<Line> &lines, const Heights &fallback)
+{
+    // One letter alone may be measured a pixel off.
+    const HeightSamples samples = heightSamples(lines);
+    Heights result = fallback;
+    if (samples.small.size() >= 2)
+        result.xHeight = median(samples.small);
+    if (samples.capitals.size() >= 2)
+        result.capitalHeight = median(samples.capitals);
+    return result;
 }
 
 int TableCellText::wordSpace(const QList<Line> &lines, const Heights &heights)
@@ -282,9 +423,25 @@ int TableCellText::wordSpace(const QList<Line> &lines, const Heights &heights)
     return std::max(2, int(std::ceil(em * (monospaced ? 0.52 : 0.28))));
 }
 
-QString TableCellText::text(Line line, const Heights &heights, int spaceGap)
+void TableCellText::Reading::append(const Reading &other, QChar separator)
 {
-    dropDoubled(line);
+    if (!text.isEmpty() && !other.text.isEmpty()) {
+        text += separator;
+        doubts.append(QString());
+    }
+    text += other.text;
+    doubts += other.doubts;
+}
+
+QString TableCellText::text(const Line &line, const Heights &heights, int spaceGap)
+{
+    return reading(line, heights, spaceGap).text;
+}
+
+TableCellText::Reading TableCellText::reading(Line line, const Heights &heights, int spaceGap)
+{
+    addDroppedUnderscores(line, heights);
+    dropDoubled(line, heights);
     const QList<int> main = mainGlyphs(line);
     const double baseline = baselineOf(line, main);
     // The case of a letter drawn alike in both from its height, when the
@@ -300,55 +457,144 @@ QString TableCellText::text(Line line, const Heights &heights, int spaceGap)
             return 1;
         return 0;
     };
+    // A height that leaves no doubt: within half a pixel of one of the row's
+    // two heights and at least a pixel and a half from the other, or, where
+    // they stand three pixels apart or more, within a pixel of one and at
+    // least two from the other (small type shows the curved tops of C, O
+    // and S a pixel lower than the flat ones), on a glyph that is surely
+    // the character's (the engine placed it over the glyph).
+    const auto clearCaseOf = [&](double height, bool sure) -> int {
+        if (heights.xHeight <= 0 || rise < 2)
+            return 0;
+        const double toCapital = std::abs(height - heights.capitalHeight);
+        const double toSmall = std::abs(height - heights.xHeight);
+        const bool roomy = sure && rise >= 3;
+        if (toCapital <= 0.5 || (roomy && toCapital <= 1 && toSmall >= 2))
+            return 1;
+        if (toSmall <= 0.5 || (roomy && toSmall <= 1 && toCapital >= 2))
+            return -1;
+        return 0;
+    };
+    // Capitals stand about 0.72 of the font size high.
+    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
     QStringList symbols;
+    QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
         QString symbol = line.symbols[s].text;
+        QString doubt;
+        // A figure and the letter drawn like it (1 and l or I, 0 and O) the
+        // engine tells apart by little more than context: any weight it gave
+        // the other is a doubt.
+        const auto lookAlikes = [](const QString &a, const QString &b) {
+            const auto pair = [](const QString &figure, const QString &letter) {
+                return figure.size() == 1 && letter.size() == 1 && figure[0].isDigit() && isDigitLookalike(letter[0])
+                    && asDigit(letter[0]) == figure[0];
+            };
+            return pair(a, b) || pair(b, a);
+        };
+        for (const auto &[other, confidence] : line.symbols[s].alternatives) {
+            const QString one = other.normalized(QString::NormalizationForm_C);
+            if ((confidence >= 5 || lookAlikes(symbol, one)) && one.size() == 1 && !doubt.contains(one))
+                doubt += one;
+        }
         if (main[s] >= 0) {
             const Glyph &glyph = line.glyphs[main[s]];
             // One glyph, not two touching ones: no wider than such a letter
-            // is, and no neighbour left without a glyph of its own.
-            const bool single = glyph.box.width() <= heights.xHeight * 1.6 && (s == 0 || main[s - 1] >= 0)
+            // is (a w the widest; a monospaced font with a small x-height
+            // draws its letters up to three quarters of the font size wide),
+            // and no neighbour left without a glyph of its own.
+            const double widest = std::max(em * 0.75, heights.xHeight * (symbol.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 ? 2.2 : 1.6));
+            const bool single = glyph.box.width() <= widest && (s == 0 || main[s - 1] >= 0)
                 && (s + 1 == main.size() || main[s + 1] >= 0);
+            // A figure one has a flag, and in most fonts a foot: a bare
+            // upright stroke is a capital I or a small l, whichever the
+            // engine weighed more.
+            if (symbol == QLatin1String("1") && single && glyph.box.width() <= std::max(2.0, em * 0.16)) {
+                QString letter;
+                float best = 0;
+                for (const auto &[other, confidence] : line.symbols[s].alternatives) {
+                    if ((other == QLatin1String("I") || other == QLatin1String("l")) && confidence >= 5 && confidence > best) {
+                        letter = other;
+                        best = confidence;
+                    }
+                }
+                // The stroke may be either letter.
+                for (const QChar bar : {QLatin1Char('I'), QLatin1Char('l')}) {
+                    if (!doubt.contains(bar))
+                        doubt += bar;
+                }
+                if (!letter.isEmpty()) {
+                    doubt.remove(letter);
+                    doubt += symbol;
+                    symbol = letter;
+                }
+            }
             int shape = 0;
-            if (single && sameShapeInBothCases(symbol))
+            int clearShape = 0;
+            // Without the engine's doubt the glyph must plainly be this
+            // letter's: no accent on it (an accent raises its top), and as
+            // wide as such letters are, not the narrow neighbour the engine's
+            // rough boxes may have put it on.
+            const bool plain = symbol.size() == 1 && symbol[0].unicode() < 0x80
+                && glyph.box.width() >= heights.xHeight * 0.6;
+            const QRect &placed = line.symbols[s].box;
+            const bool over = std::abs(placed.left() + placed.right() - glyph.box.left() - glyph.box.right())
+                <= glyph.box.width();
+            if (single && sameShapeInBothCases(symbol)) {
                 shape = caseOf(baseline - glyph.box.top());
-            else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K")))
+                clearShape = plain ? clearCaseOf(baseline - glyph.box.top(), over) : 0;
+            } else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K"))) {
                 shape = caseOf(baseline - glyph.rightTop);
+                clearShape = plain ? clearCaseOf(baseline - glyph.rightTop, over) : 0;
+            }
+            if (clearShape != 0)
+                shape = clearShape;
             const QString other = shape > 0 ? symbol.toUpper() : shape < 0 ? symbol.toLower() : symbol;
-            // Only where the engine itself weighed the other case: the height
-            // of a glyph at a few pixels settles a doubt, it makes none.
-            if (other != symbol && weighed(line.symbols[s], other))
+            // Where the engine itself weighed the other case, the height
+            // settles it; where it did not, only a height that leaves no doubt.
+            if (other != symbol && (weighed(line.symbols[s], other) || clearShape == shape)) {
+                doubt.remove(other);
+                doubt += symbol;
                 symbol = other;
+            } else if (other != symbol && !doubt.contains(other)) {
+                doubt += other;
+            }
         }
         symbols.append(symbol);
+        doubts.append(doubt);
     }
 
     const QList<double> at = positions(line, main);
     const QList<Blank> spaces = blanks(line.inkWords);
     // Narrow glyphs stand in the middle of their room, a figure one and
-    // punctuation: the blank beside them is wider by that much.
-    const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
-    const auto room = [&](const QString &symbol, const QString &beside) {
-        // Beside a letter, a one's room is the letter's too: type kerns them.
+    // punctuation: the blank beside them is wider by that much. A one's flag
+    // reaches left, so type sets a letter close to its left side, but not to
+    // its right ("1e6").
+    const auto room = [&](const QString &symbol, const QString &beside, bool leftOfBlank) {
         if (symbol == QLatin1String("1"))
-            return beside.isEmpty() || beside[0].isLetter() ? 0.0 : heights.roomOfOne;
+            return !leftOfBlank && (beside.isEmpty() || beside[0].isLetter()) ? 0.0 : heights.roomOfOne;
         if (symbol.size() == 1 && QStringLiteral(".,:;").contains(symbol[0]))
             return em * 0.08;
         return 0.0;
     };
-    QString text;
+    Reading result;
     for (int s = 0; s < symbols.size(); ++s) {
         if (s > 0) {
-            const double wide = spaceGap + room(symbols[s - 1], symbols[s]) + room(symbols[s], symbols[s - 1]);
+            const double wide = spaceGap + room(symbols[s - 1], symbols[s], true) + room(symbols[s], symbols[s - 1], false);
             const bool blank = std::any_of(spaces.begin(), spaces.end(), [&](const Blank &b) {
                 return b.width >= wide && b.centre > at[s - 1] && b.centre <= at[s];
             });
-            if (blank)
-                text += QLatin1Char(' ');
+            if (blank) {
+                result.text += QLatin1Char(' ');
+                result.doubts.append(QString());
+            }
         }
-        text += symbols[s];
+        result.text += symbols[s];
+        result.doubts.append(doubts[s]);
+        for (qsizetype k = 1; k < symbols[s].size(); ++k)
+            result.doubts.append(QString());
     }
-    return text;
+    return result;
 }
 
 QString TableCellText::withNumbers(const QString &text)
@@ -369,14 +615,24 @@ QString TableCellText::withNumbers(const QString &text)
     return tokens.join(QLatin1Char(' '));
 }
 
-void TableCellText::harmonizeColumns(QList<QStringList> &columns)
+void TableCellText::withNumbers(Reading &reading)
 {
-    for (QStringList &column : columns) {
+    const QString digits = withNumbers(reading.text);
+    for (qsizetype k = 0; k < digits.size() && k < reading.doubts.size(); ++k) {
+        if (digits[k] != reading.text[k] && !reading.doubts[k].contains(reading.text[k]))
+            reading.doubts[k] += reading.text[k];
+    }
+    reading.text = digits;
+}
+
+void TableCellText::harmonizeColumns(QList<QList<Reading>> &columns)
+{
+    for (QList<Reading> &column : columns) {
         // The top cell is most often a header of another shape.
         QMap<QString, int> shapes;
         for (qsizetype r = 1; r < column.size(); ++r) {
-            if (!column[r].isEmpty())
-                ++shapes[shapeOf(column[r])];
+            if (!column[r].text.isEmpty())
+                ++shapes[shapeOf(column[r].text)];
         }
         QString dominant;
         for (auto it = shapes.begin(); it != shapes.end(); ++it) {
@@ -390,12 +646,12 @@ void TableCellText::harmonizeColumns(QList<QStringList> &columns)
             continue;
         if (dominant.isEmpty() || !code || shapes[dominant] < 3 || shapes[dominant] * 5 < int(column.size() - 1) * 3)
             continue;
-        for (QString &text : column) {
-            if (text.isEmpty() || shapeOf(text) == dominant)
+        for (Reading &cell : column) {
+            if (cell.text.isEmpty() || shapeOf(cell.text) == dominant)
                 continue;
-            const QString fitted = inShape(text, dominant);
+            const QString fitted = inShape(cell, dominant);
             if (!fitted.isEmpty())
-                text = fitted;
+                cell.text = fitted;
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QRect>
 #include <QString>
@@ -48,11 +49,16 @@ public:
         double xHeight = 0;
         double capitalHeight = 0;
         double roomOfOne = 0;
+        // How wide each character's glyph usually is, where the table shows it twice or more.
+        QMap<QString, double> widths;
     };
 
     // How high lower-case letters and capitals stand in the lines of a table,
     // from the letters whose case the engine cannot mistake.
     static Heights heights(const QList<Line> &lines);
+    // The same from the lines of one row, each height the table's (fallback)
+    // where the row shows too few letters to measure it.
+    static Heights heights(const QList<Line> &lines, const Heights &fallback);
     // The narrowest blank in pixels that is a word space in a table's lines.
     // Letters of a proportional font stand less than a quarter of the font
     // size apart and its words more; a monospaced font puts every glyph on
@@ -60,17 +66,34 @@ public:
     // inside words, and its spaces are a whole pitch wide.
     static int wordSpace(const QList<Line> &lines, const Heights &heights);
 
+    // A text with, for each of its characters, what else it may be: the
+    // characters the engine itself weighed for it, and the other case where
+    // the glyph's height leans that way.
+    struct Reading {
+        QString text;
+        // One entry per character of text, each the characters it may be instead.
+        QStringList doubts;
+        // The same reading with line's words joined by a space.
+        void append(const Reading &other, QChar separator);
+    };
+
     // The line's text: a glyph the engine read as two characters read once,
     // letters of the same shape in both cases in the case their height shows,
     // and a space wherever the ink shows a blank of at least spaceGap pixels.
-    static QString text(Line line, const Heights &heights, int spaceGap);
+    // heights are those of the line's own row of the table where it shows them.
+    static Reading reading(Line line, const Heights &heights, int spaceGap);
+    static QString text(const Line &line, const Heights &heights, int spaceGap);
 
     // Letters the engine takes for digits' look-alikes (l, I, O) turned back
     // into digits in a token that is otherwise a number: "le-3" is "1e-3".
     static QString withNumbers(const QString &text);
+    // The same on a reading: a character changed keeps what it was read as among its doubts.
+    static void withNumbers(Reading &reading);
 
-    // columns[c][r]: the text of row r in column c. Where most cells of a
+    // columns[c][r]: the reading of row r in column c. Where most cells of a
     // column have one shape (say a capital and digits, "C19"), a cell of the
-    // same shape but for case or a look-alike ("c19", "Ell") takes it.
-    static void harmonizeColumns(QList<QStringList> &columns);
+    // same shape but for case or a look-alike ("c19", "Ell") takes it, but
+    // only where the cell's own doubts allow each changed character: real
+    // columns mix "10" with "IO" and "Sm" with "SM".
+    static void harmonizeColumns(QList<QList<Reading>> &columns);
 };

@@ -299,29 +299,39 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
     }
     const TableCellText::Heights heights = TableCellText::heights(cellLines);
     const int wordSpace = TableCellText::wordSpace(cellLines, heights);
-    {
-        QList<QStringList> lineTexts(grid.cells.size());
-        for (int l = 0; l < cellLines.size(); ++l)
-            lineTexts[lineCells[l]].append(TableCellText::text(cellLines[l], heights, wordSpace));
-        for (int c = 0; c < grid.cells.size(); ++c)
-            texts[c] = TableCellText::withNumbers(lineTexts[c].join(QLatin1Char(' ')));
+    // Each row's own heights: a table may set its header apart, bold or larger.
+    QList<QList<TableCellText::Line>> rowLines(grid.rowCount);
+    for (int l = 0; l < cellLines.size(); ++l)
+        rowLines[grid.cells[lineCells[l]].firstRow].append(cellLines[l]);
+    QList<TableCellText::Heights> rowHeights;
+    for (const QList<TableCellText::Line> &lines : rowLines)
+        rowHeights.append(TableCellText::heights(lines, heights));
+    QList<TableCellText::Reading> readings(grid.cells.size());
+    for (int l = 0; l < cellLines.size(); ++l) {
+        const int c = lineCells[l];
+        readings[c].append(TableCellText::reading(cellLines[l], rowHeights[grid.cells[c].firstRow], wordSpace),
+                           QLatin1Char(' '));
     }
+    for (TableCellText::Reading &reading : readings)
+        TableCellText::withNumbers(reading);
     {
-        QList<QStringList> columns(grid.columnCount);
+        QList<QList<TableCellText::Reading>> columns(grid.columnCount);
         QList<QList<int>> members(grid.columnCount);
         for (int c = 0; c < grid.cells.size(); ++c) {
             const TableGridBuilder::Cell &cell = grid.cells[c];
             if (cell.firstColumn == cell.lastColumn) {
-                columns[cell.firstColumn].append(texts[c]);
+                columns[cell.firstColumn].append(readings[c]);
                 members[cell.firstColumn].append(c);
             }
         }
         TableCellText::harmonizeColumns(columns);
         for (int column = 0; column < grid.columnCount; ++column) {
             for (int k = 0; k < members[column].size(); ++k)
-                texts[members[column][k]] = columns[column][k];
+                readings[members[column][k]] = columns[column][k];
         }
     }
+    for (int c = 0; c < grid.cells.size(); ++c)
+        texts[c] = readings[c].text;
 
     // Text in most cells, and text the engine knows.
     int withText = 0;
