@@ -224,6 +224,15 @@ private slots:
         serif16.family = QStringLiteral("DejaVu Serif");
         serif16.pixelSize = 16;
         QTest::newRow("a narrow word space the engine saw") << drawTable(capitals, serif16) << plainCells(capitals);
+        // A micro sign, which the engine's script model barely knows, came
+        // out as a u.
+        const QList<QStringList> times{{"Unit", "Symbol", "Quantity"},
+                                       {"microsecond", "\u00b5s", "time"},
+                                       {"millisecond", "ms", "time"},
+                                       {"kilohertz", "kHz", "frequency"}};
+        Style mono14{true, false};
+        mono14.family = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("micro signs") << drawTable(times, mono14) << plainCells(times);
         // The engine passed over a decimal point.
         const QList<QStringList> sizes{{"Name", "Size", "Modified"},
                                        {"holiday.png", "2.7 MB", "2023-07-30"},

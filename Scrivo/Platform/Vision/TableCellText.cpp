@@ -498,6 +498,21 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     };
     // Capitals stand about 0.72 of the font size high.
     const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
+    // The baseline of the line's other letters, for a u that may descend.
+    double lineWithoutUs = std::numeric_limits<double>::max();
+    {
+        Line others = line;
+        QList<int> kept = main;
+        for (qsizetype s = others.symbols.size() - 1; s >= 0; --s) {
+            if (others.symbols[s].text.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0) {
+                others.symbols.removeAt(s);
+                kept.removeAt(s);
+            }
+        }
+        // None where no other letter stands on the line.
+        if (const double bottom = baselineOf(others, kept); bottom > 0)
+            lineWithoutUs = bottom;
+    }
     QStringList symbols;
     QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
@@ -549,6 +564,14 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     doubt += symbol;
                     symbol = letter;
                 }
+            }
+            // A u that reaches below the line is a micro sign: the engine's
+            // script model barely knows it.
+            if ((symbol == QLatin1String("u") || symbol == QLatin1String("U")) && single && heights.xHeight > 0
+                && glyph.box.bottom() >= lineWithoutUs + std::max(2.0, heights.xHeight * 0.25)
+                && lineWithoutUs - glyph.box.top() <= heights.xHeight + 1) {
+                doubt += symbol;
+                symbol = QStringLiteral("\u00b5");
             }
             int shape = 0;
             int clearShape = 0;
