@@ -253,6 +253,17 @@ private slots:
         mono12.family = QStringLiteral("DejaVu Sans Mono");
         mono12.pixelSize = 12;
         QTest::newRow("underscores kept") << drawTable(names, mono12) << plainCells(names);
+        // Real double letters, apart or touching, and f touching its
+        // neighbours: each double letter reads twice.
+        const QList<QStringList> doubles{{"Name", "Modified", "Owner"},
+                                         {"Dockerfile", "2023-10-22", "Dockerfile"},
+                                         {"surfing.txt", "2024-02-18", "committee"},
+                                         {"wharf.csv", "2024-02-29", "Tallinn"},
+                                         {"font.woff2", "2023-05-17", "bookkeeper"}};
+        Style sans13{true, false};
+        sans13.family = QStringLiteral("Nimbus Sans");
+        sans13.pixelSize = 13;
+        QTest::newRow("double letters kept") << drawTable(doubles, sans13) << plainCells(doubles);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

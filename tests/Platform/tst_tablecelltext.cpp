@@ -141,6 +141,27 @@ private slots:
         QCOMPARE(TableCellText::text(line, heights, 4), text);
     }
 
+    // Glyphs that touch their neighbour ("rf" in one blob) are most of an f's
+    // samples in a table: a real double letter, its two glyphs also in one
+    // blob, still reads twice.
+    void touchingGlyphsKeepDoubleLetters()
+    {
+        QList<Line> lines;
+        for (int i = 0; i < 3; ++i) {
+            Line touching = line({{"e", 0}, {"f", 0}, {"n", 0}}, {0, 8, 16}, {{0, 21}});
+            touching.glyphs[1].box.setRight(21);
+            lines.append(touching);
+        }
+        lines.append(line({{"f", 0}, {"o", 0}, {"n", 0}, {"t", 0}}, {0, 8, 16, 24}, {{0, 29}}));
+        Line woff = line({{"w", 0}, {"o", 0}, {"f", 0}, {"f", 0}, {"2", 0}}, {0, 8, 16, 20, 28}, {{0, 33}});
+        woff.glyphs[2].box.setRight(25);
+        woff.glyphs.removeAt(3);
+        lines.append(woff);
+        const TableCellText::Heights heights = TableCellText::heights(lines);
+        QCOMPARE(heights.widths.value(QStringLiteral("f")), 6.0);
+        QCOMPARE(TableCellText::text(woff, heights, 4), QStringLiteral("woff2"));
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -110,6 +110,12 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
+double lowerQuartile(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 4];
+}
+
 // Each character's glyph: the glyphs and the characters, both left to
 // right, matched in order so that their centres lie as near as they can.
 // The engine places characters only roughly, so a glyph may lie nearer the
@@ -401,9 +407,12 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
         ? 0
         : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
     Heights result{median(samples.small), median(samples.capitals), room, {}};
+    // A glyph that touches its neighbour only ever widens the character's
+    // ink ("rf", "ff" in one blob), and such blobs may be most of a
+    // character's samples: its width is that of its narrower glyphs.
     for (auto it = samples.widths.begin(); it != samples.widths.end(); ++it) {
         if (it.value().size() >= 2)
-            result.widths[it.key()] = median(it.value());
+            result.widths[it.key()] = lowerQuartile(it.value());
     }
     return result;
 }

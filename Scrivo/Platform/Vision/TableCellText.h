@@ -49,7 +49,7 @@ public:
         double xHeight = 0;
         double capitalHeight = 0;
         double roomOfOne = 0;
-        // How wide each character's glyph usually is, where the table shows it twice or more.
+        // How wide each character's glyph is where it stands alone, where the table shows it twice or more.
         QMap<QString, double> widths;
     };
 
