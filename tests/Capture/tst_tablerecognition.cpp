@@ -264,6 +264,21 @@ private slots:
         sans13.family = QStringLiteral("Nimbus Sans");
         sans13.pixelSize = 13;
         QTest::newRow("double letters kept") << drawTable(doubles, sans13) << plainCells(doubles);
+        // Without column rules, the boundary was put in the middle of the
+        // gap left by the short cells, through a long cell's last word.
+        const QList<QStringList> territories{{"Country", "Alpha-2", "Capital"},
+                                             {"Spain", "ES", "Madrid"},
+                                             {"Togo", "TG", "Lomé"},
+                                             {"Cocos Islands", "CC", "West Island"},
+                                             {"British Indian Ocean Territory", "IO", "Diego Garcia"},
+                                             {"Sweden", "SE", "Stockholm"},
+                                             {"Chile", "CL", "Santiago"},
+                                             {"Peru", "PE", "Lima"},
+                                             {"Kenya", "KE", "Nairobi"}};
+        Style rules16{false, false};
+        rules16.rowRules = true;
+        rules16.pixelSize = 16;
+        QTest::newRow("a long cell keeps its last word") << drawTable(territories, rules16) << plainCells(territories);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -3,6 +3,34 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+// Where in the gap [start, end) the columns part: in the middle of the widest
+// stretch no row runs into, where one is as wide as a gap, so that an overlong
+// value keeps its last words; the middle of the gap otherwise.
+int separatorIn(const std::vector<int> &covered, int start, int end, int minimumGap)
+{
+    int bestStart = start;
+    int bestWidth = 0;
+    for (int x = start; x < end;) {
+        if (covered[size_t(x)] != 0) {
+            ++x;
+            continue;
+        }
+        int stretchEnd = x;
+        while (stretchEnd < end && covered[size_t(stretchEnd)] == 0)
+            ++stretchEnd;
+        if (stretchEnd - x > bestWidth) {
+            bestStart = x;
+            bestWidth = stretchEnd - x;
+        }
+        x = stretchEnd;
+    }
+    if (bestWidth >= minimumGap)
+        return bestStart + bestWidth / 2;
+    return (start + end) / 2;
+}
+}
+
 int WhitespaceColumnFinder::widestWordSpace(double em)
 {
     // A space is a quarter to a third of the font size in proportional fonts,
@@ -65,7 +93,7 @@ std::optional<WhitespaceColumnFinder::Columns> WhitespaceColumnFinder::find(cons
             runStart = x;
         if (!open && runStart >= 0) {
             if (runStart > 0 && x - runStart >= minimumGap)
-                columns.separators.append(left + (runStart + x) / 2);
+                columns.separators.append(left + separatorIn(covered, runStart, x, minimumGap));
             runStart = -1;
         }
     }
