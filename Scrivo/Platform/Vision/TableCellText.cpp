@@ -343,7 +343,10 @@ void addPassedOverSigns(TableCellText::Line &line, const TableCellText::Heights 
         if (alone)
             signs.append({box, stroke ? QStringLiteral("_") : QStringLiteral(".")});
     }
-    for (const auto &[box, sign] : signs) {
+    for (const auto &found : signs) {
+        // Named, not bound: lambdas below use it, which clang refuses for a structured binding.
+        const QRect &box = found.first;
+        const QString &sign = found.second;
         qsizetype at = 0;
         while (at < line.symbols.size() && centre(line.symbols[at].box) < centre(box))
             ++at;
