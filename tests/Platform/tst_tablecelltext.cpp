@@ -158,7 +158,7 @@ private slots:
         woff.glyphs.removeAt(3);
         lines.append(woff);
         const TableCellText::Heights heights = TableCellText::heights(lines);
-        QCOMPARE(heights.widths.value(QStringLiteral("f")), 6.0);
+        QCOMPARE(heights.narrowWidths.value(QStringLiteral("f")), 6.0);
         QCOMPARE(TableCellText::text(woff, heights, 4), QStringLiteral("woff2"));
     }
 

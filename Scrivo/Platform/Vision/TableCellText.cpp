@@ -239,8 +239,9 @@ bool weighed(const TableCellText::Symbol &symbol, const QString &other, float co
 // A glyph the engine read as two characters of one word ("G65" for "G5",
 // "2.77 MB", "CMakelLists", "ĀÀlesund"); the likelier one stays:
 // - two look-alikes, each what the engine also took the other for, on one glyph;
-// - one character twice on one glyph no wider than that character's glyphs
-//   elsewhere in the table, where the line's glyphs hold fewer characters than read;
+// - one character twice on one glyph no wider than that character's narrower
+//   glyphs elsewhere in the table (two touching, "ff", are wider), where the
+//   line's glyphs hold fewer characters than read;
 // - one letter with two accents, the engine all but sure it is both;
 // - an l and an L side by side, the engine all but sure it is both, and no
 //   glyph near them as narrow as an l.
@@ -281,8 +282,8 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
         const bool oneGlyph = (main[s] < 0) != (main[s + 1] < 0);
         const int glyph = main[s] >= 0 ? main[s] : main[s + 1];
         const bool lookAlikes = oneGlyph && weighed(a, b.text, 10) && weighed(b, a.text, 10);
-        const double usual = heights.widths.value(a.text, 0);
-        const bool twice = oneGlyph && a.text == b.text && usual > 0 && line.glyphs[glyph].box.width() <= usual * 1.25
+        const double alone = heights.narrowWidths.value(a.text, heights.widths.value(a.text, 0));
+        const bool twice = oneGlyph && a.text == b.text && alone > 0 && line.glyphs[glyph].box.width() <= alone * 1.25
             && room < line.symbols.size();
         const bool sure = weighed(a, b.text, 30) || weighed(b, a.text, 30);
         const bool accents = a.text != b.text && a.text.size() == 1 && b.text.size() == 1 && base(a.text) == base(b.text)
@@ -412,10 +413,12 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
     Heights result{median(samples.small), median(samples.capitals), room, {}};
     // A glyph that touches its neighbour only ever widens the character's
     // ink ("rf", "ff" in one blob), and such blobs may be most of a
-    // character's samples: its width is that of its narrower glyphs.
+    // character's samples: one character alone is as wide as its narrower glyphs.
     for (auto it = samples.widths.begin(); it != samples.widths.end(); ++it) {
-        if (it.value().size() >= 2)
-            result.widths[it.key()] = lowerQuartile(it.value());
+        if (it.value().size() >= 2) {
+            result.widths[it.key()] = median(it.value());
+            result.narrowWidths[it.key()] = lowerQuartile(it.value());
+        }
     }
     return result;
 }

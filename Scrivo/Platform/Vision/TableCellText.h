@@ -49,8 +49,10 @@ public:
         double xHeight = 0;
         double capitalHeight = 0;
         double roomOfOne = 0;
-        // How wide each character's glyph is where it stands alone, where the table shows it twice or more.
+        // How wide each character's glyph usually is, and how wide at its
+        // narrower (the lower quartile), where the table shows it twice or more.
         QMap<QString, double> widths;
+        QMap<QString, double> narrowWidths;
     };
 
     // How high lower-case letters and capitals stand in the lines of a table,
