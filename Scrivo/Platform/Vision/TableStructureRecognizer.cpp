@@ -19,6 +19,13 @@ constexpr double kMinimumCellsWithText = 0.6;
 // The engine's mean confidence in what it read: text it knows is far above
 // this, the shapes of a texture far below.
 constexpr double kMinimumMeanConfidence = 55.0;
+// A cell with a word the engine was unsure of is read again on its own, with
+// its text smaller and larger than the first reading had it: the engine's
+// slips change with the scale, so where the two new readings agree with each
+// other against the first, they are taken. Sure words (most of a table) are
+// not read again, which keeps the second look to a small part of the time.
+constexpr float kSecondLookConfidence = 80;
+constexpr std::array<double, 2> kSecondLookTextHeights{17.0, 23.0};
 
 // The engine's deadline, and the characters it reports, hold for one table only.
 struct EngineScope {
@@ -157,9 +164,10 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
     }
     stretchLevels(erased, layout.inkLevel(), background);
     const EngineScope scope(engine, deadline);
-    auto read = [&](const QRect &area, QList<ReadWord> &words) -> bool {
-        const TextRecognizer::Result line =
-            engine.recognize(erased.copy(area), TextRecognizer::Level::accurate, TextRecognizer::Segmentation::singleLine);
+    auto read = [&](const QRect &area, QList<ReadWord> &words,
+                    double textHeight = TextImagePreparer::targetTextHeight) -> bool {
+        const TextRecognizer::Result line = engine.recognize(erased.copy(area), TextRecognizer::Level::accurate,
+                                                             TextRecognizer::Segmentation::singleLine, textHeight);
         if (line.error) {
             result.error = line.error;
             return false;
@@ -213,63 +221,47 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         if (cell >= 0 && onInk(words[w].box, grid.cells[cell]))
             cellWords[cell].append(w);
     }
-    QList<QString> texts(grid.cells.size());
-    double confidence = 0;
-    int confidenceCount = 0;
-    QList<TableCellText::Line> cellLines;
-    QList<int> lineCells;
-    for (int c = 0; c < grid.cells.size(); ++c) {
-        const TableGridBuilder::Cell &cell = grid.cells[c];
-        // Ink of the cell that no word read from its line covers: the line's
-        // reading passed over it, so the cell is read on its own.
-        bool covered = true;
-        for (int w : cell.words) {
-            int overlap = 0;
-            for (int r : cellWords[c])
-                overlap += std::max(0, std::min(ink[w].right(), words[r].box.right())
-                                           - std::max(ink[w].left(), words[r].box.left()) + 1);
-            covered &= overlap * 2 >= ink[w].width();
-        }
-        QList<ReadWord> own;
-        QList<int> members = cellWords[c];
-        if (!covered) {
-            QRect inkBox;
-            for (int w : cell.words)
-                inkBox = inkBox.united(ink[w]);
-            int top = inkBox.top(), bottom = inkBox.bottom();
-            for (const QRect &band : bands) {
-                if (band.intersects(inkBox)) {
-                    top = std::min(top, band.top());
-                    bottom = std::max(bottom, band.bottom());
-                }
+    // The cell's ink with its line's full height, within the cell: beyond
+    // it lies the ink of its neighbours.
+    const auto cellArea = [&](const TableGridBuilder::Cell &cell) {
+        QRect inkBox;
+        for (int w : cell.words)
+            inkBox = inkBox.united(ink[w]);
+        int top = inkBox.top(), bottom = inkBox.bottom();
+        for (const QRect &band : bands) {
+            if (band.intersects(inkBox)) {
+                top = std::min(top, band.top());
+                bottom = std::max(bottom, band.bottom());
             }
-            // Within the cell: beyond it lies the ink of its neighbours.
-            const QRect area = QRect(QPoint(inkBox.left() - margin, top), QPoint(inkBox.right() + margin, bottom))
-                                   .intersected(QRect(QPoint(cell.box.left(), top), QPoint(cell.box.right(), bottom)))
-                                   .intersected(erased.rect());
-            if (!read(area, own))
-                return result;
-            members.clear();
-            for (int i = 0; i < own.size(); ++i) {
-                if (!own[i].text.trimmed().isEmpty() && onInk(own[i].box, cell))
-                    members.append(int(words.size()) + i);
-            }
-            words.append(own);
         }
+        return QRect(QPoint(inkBox.left() - margin, top), QPoint(inkBox.right() + margin, bottom))
+            .intersected(QRect(QPoint(cell.box.left(), top), QPoint(cell.box.right(), bottom)))
+            .intersected(erased.rect());
+    };
+    // The words of a cell read on its own that lie on its ink.
+    const auto onOwnInk = [&](const QList<ReadWord> &own, const TableGridBuilder::Cell &cell, int offset) {
+        QList<int> members;
+        for (int i = 0; i < own.size(); ++i) {
+            if (!own[i].text.trimmed().isEmpty() && onInk(own[i].box, cell))
+                members.append(offset + i);
+        }
+        return members;
+    };
+    // The cell's words as lines of characters, each with the ink it covers.
+    const auto linesOf = [&](const TableGridBuilder::Cell &cell, const QList<ReadWord> &from, const QList<int> &members) {
         QList<QRect> boxes;
         for (int w : members)
-            boxes.append(words[w].box);
+            boxes.append(from[w].box);
         QList<int> order(members.size());
         std::iota(order.begin(), order.end(), 0);
+        QList<TableCellText::Line> lines;
         for (const QList<int> &line : TableGridBuilder::groupIntoLines(boxes, order)) {
             TableCellText::Line cellLine;
             QRect extent;
             int wordIndex = 0;
             for (int i : line) {
-                const ReadWord &word = words[members[i]];
+                const ReadWord &word = from[members[i]];
                 extent = extent.united(word.box);
-                confidence += word.confidence;
-                ++confidenceCount;
                 if (word.symbols.isEmpty())
                     cellLine.symbols.append({word.text.trimmed(), word.box, wordIndex, word.confidence, {}});
                 for (const TextRecognizer::Symbol &symbol : word.symbols)
@@ -293,7 +285,44 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
                       [](const TableCellText::Glyph &a, const TableCellText::Glyph &b) {
                           return a.box.left() + a.box.right() < b.box.left() + b.box.right();
                       });
-            cellLines.append(cellLine);
+            lines.append(cellLine);
+        }
+        return lines;
+    };
+
+    QList<QString> texts(grid.cells.size());
+    double confidence = 0;
+    int confidenceCount = 0;
+    QList<TableCellText::Line> cellLines;
+    QList<int> lineCells;
+    QList<float> leastConfidence(grid.cells.size(), 100.0f);
+    for (int c = 0; c < grid.cells.size(); ++c) {
+        const TableGridBuilder::Cell &cell = grid.cells[c];
+        // Ink of the cell that no word read from its line covers: the line's
+        // reading passed over it, so the cell is read on its own.
+        bool covered = true;
+        for (int w : cell.words) {
+            int overlap = 0;
+            for (int r : cellWords[c])
+                overlap += std::max(0, std::min(ink[w].right(), words[r].box.right())
+                                           - std::max(ink[w].left(), words[r].box.left()) + 1);
+            covered &= overlap * 2 >= ink[w].width();
+        }
+        QList<int> members = cellWords[c];
+        if (!covered) {
+            QList<ReadWord> own;
+            if (!read(cellArea(cell), own))
+                return result;
+            members = onOwnInk(own, cell, int(words.size()));
+            words.append(own);
+        }
+        for (int w : members) {
+            confidence += words[w].confidence;
+            ++confidenceCount;
+            leastConfidence[c] = std::min(leastConfidence[c], words[w].confidence);
+        }
+        for (const TableCellText::Line &line : linesOf(cell, words, members)) {
+            cellLines.append(line);
             lineCells.append(c);
         }
     }
@@ -311,6 +340,31 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         const int c = lineCells[l];
         readings[c].append(TableCellText::reading(cellLines[l], rowHeights[grid.cells[c].firstRow], wordSpace),
                            QLatin1Char(' '));
+    }
+    for (int c = 0; c < grid.cells.size(); ++c) {
+        const TableGridBuilder::Cell &cell = grid.cells[c];
+        if (cell.words.isEmpty() || leastConfidence[c] >= kSecondLookConfidence)
+            continue;
+        const QRect area = cellArea(cell);
+        QStringList again;
+        QList<TableCellText::Reading> againReadings;
+        for (double textHeight : kSecondLookTextHeights) {
+            QList<ReadWord> own;
+            if (!read(area, own, textHeight))
+                break;
+            TableCellText::Reading reading;
+            for (const TableCellText::Line &line : linesOf(cell, own, onOwnInk(own, cell, 0)))
+                reading.append(TableCellText::reading(line, rowHeights[cell.firstRow], wordSpace), QLatin1Char(' '));
+            again.append(reading.text);
+            againReadings.append(reading);
+        }
+        if (result.error) {
+            // Out of time or a failed second look: the first readings stand.
+            result.error.reset();
+            break;
+        }
+        if (again.size() == 2 && again[0] == again[1] && again[0] != readings[c].text)
+            readings[c] = againReadings[0];
     }
     for (TableCellText::Reading &reading : readings)
         TableCellText::withNumbers(reading);

@@ -145,7 +145,7 @@ double TextImagePreparer::estimatedTextHeight(Pix *grey)
     return heights[k];
 }
 
-TextImagePreparer::Prepared TextImagePreparer::prepareAccurate(const QImage &image)
+TextImagePreparer::Prepared TextImagePreparer::prepareAccurate(const QImage &image, double textHeight)
 {
     Prepared prepared;
     QImage grey = greyImage(image);
@@ -154,8 +154,8 @@ TextImagePreparer::Prepared TextImagePreparer::prepareAccurate(const QImage &ima
         prepared.inverted = true;
     }
     PixPtr pix = pixFromGrey(grey);
-    const double textHeight = estimatedTextHeight(pix.get());
-    double scale = textHeight > 0 ? targetTextHeight / textHeight : 1.0;
+    const double inkHeight = estimatedTextHeight(pix.get());
+    double scale = inkHeight > 0 ? textHeight / inkHeight : 1.0;
     scale = std::clamp(scale, 0.25, 4.0);
     const double pixels = double(grey.width()) * grey.height() * scale * scale;
     if (pixels > double(maximumPreparedPixels))

@@ -36,8 +36,8 @@ public:
         QRectF toOriginal(const QRectF &preparedBox, const QSize &originalSize) const;
     };
 
-    // Grey, dark text on light, text about targetTextHeight high, padded.
-    static Prepared prepareAccurate(const QImage &image);
+    // Grey, dark text on light, text about textHeight high, padded.
+    static Prepared prepareAccurate(const QImage &image, double textHeight = targetTextHeight);
     // The image as it is (transparency flattened onto white).
     static Prepared prepareFast(const QImage &image);
 

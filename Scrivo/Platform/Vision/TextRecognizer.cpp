@@ -215,16 +215,18 @@ Answer TextRecognizer::guarded(Answer failure, Work work)
     }
 }
 
-TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation)
+TextRecognizer::Result TextRecognizer::recognize(const QImage &image, Level level, Segmentation segmentation,
+                                                 double textHeight)
 {
     Result failure;
     failure.imageSize = image.size();
-    return guarded(std::move(failure), [&] { return recognizeUnguarded(image, level, segmentation); });
+    return guarded(std::move(failure), [&] { return recognizeUnguarded(image, level, segmentation, textHeight); });
 }
 
-TextImagePreparer::Prepared TextRecognizer::prepare(const QImage &image, Level level)
+TextImagePreparer::Prepared TextRecognizer::prepare(const QImage &image, Level level, double textHeight)
 {
-    return level == Level::accurate ? TextImagePreparer::prepareAccurate(image) : TextImagePreparer::prepareFast(image);
+    return level == Level::accurate ? TextImagePreparer::prepareAccurate(image, textHeight)
+                                    : TextImagePreparer::prepareFast(image);
 }
 
 void TextRecognizer::configure(Level level)
@@ -233,7 +235,8 @@ void TextRecognizer::configure(Level level)
     m_api->SetVariable("tessedit_do_invert", level == Level::accurate ? "0" : "1");
 }
 
-TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation)
+TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation,
+                                                          double textHeight)
 {
     Result result;
     result.imageSize = image.size();
@@ -254,7 +257,7 @@ TextRecognizer::Result TextRecognizer::recognizeUnguarded(const QImage &image, L
         return result;
     }
 
-    const TextImagePreparer::Prepared prepared = prepare(image, level);
+    const TextImagePreparer::Prepared prepared = prepare(image, level, textHeight);
     configure(level);
     // The alternatives of each character, as the engine weighed them while decoding.
     m_api->SetVariable("lstm_choice_mode", m_reportsSymbols ? "2" : "0");

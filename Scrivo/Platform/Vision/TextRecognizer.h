@@ -118,11 +118,14 @@ public:
         singleLine,
     };
 
-    // Never throws: every failure of the engine is the result's error.
-    Result recognize(const QImage &image, Level level, Segmentation segmentation = Segmentation::automatic);
+    // Never throws: every failure of the engine is the result's error. The
+    // accurate level scales the text to textHeight.
+    Result recognize(const QImage &image, Level level, Segmentation segmentation = Segmentation::automatic,
+                     double textHeight = TextImagePreparer::targetTextHeight);
 
     // The image as the level reads it.
-    static TextImagePreparer::Prepared prepare(const QImage &image, Level level);
+    static TextImagePreparer::Prepared prepare(const QImage &image, Level level,
+                                               double textHeight = TextImagePreparer::targetTextHeight);
 
     // The text lines that one layout pass finds on a prepared image, in the
     // prepared image's pixels and the engine's order. Starts the engine if
@@ -184,7 +187,7 @@ public:
     static constexpr double pieceGap = 1.5;
 
 private:
-    Result recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation);
+    Result recognizeUnguarded(const QImage &image, Level level, Segmentation segmentation, double textHeight);
     Layout findLinesUnguarded(const TextImagePreparer::Prepared &prepared, Level level);
     LineReading readLineUnguarded(const TextImagePreparer::Prepared &prepared, const QRect &box, Level level,
                                   const QSize &originalSize);
