@@ -55,6 +55,11 @@ bool hasLetterOrDigit(const QString &text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+qsizetype lettersAndDigits(const QString &text)
+{
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 // Levels stretched so that the page is white and the ink black: the engine
 // then sees dark and light themes, shaded rows and thin grey fonts alike.
 void stretchLevels(QImage &grey, int ink, int background)
@@ -363,7 +368,10 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
             result.error.reset();
             break;
         }
-        if (again.size() == 2 && again[0] == again[1] && again[0] != readings[c].text)
+        // Read alone, a short cell may lose its first letter in both
+        // readings; a second look never takes characters away.
+        if (again.size() == 2 && again[0] == again[1] && again[0] != readings[c].text
+            && lettersAndDigits(again[0]) >= lettersAndDigits(readings[c].text))
             readings[c] = againReadings[0];
     }
     for (TableCellText::Reading &reading : readings)
