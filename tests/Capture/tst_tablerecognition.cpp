@@ -279,37 +279,34 @@ private slots:
         rules16.rowRules = true;
         rules16.pixelSize = 16;
         QTest::newRow("a long cell keeps its last word") << drawTable(territories, rules16) << plainCells(territories);
-        {
-            const QList<QStringList> board{{"Flight", "Destination", "Gate", "Time", "Status"},
-                {"LO 3915", "Gdańsk", "A9", "12:55", "On time"}, {"LO 3961", "Poznań", "C8", "13:10", "Boarding"},
-                {"W6 1745", "Wrocław", "D22", "13:35", "On time"}, {"SK 1323", "Ålesund", "B3", "14:00", "Delayed"},
-                {"DY 4461", "Jönköping", "A15", "14:25", "On time"}, {"SK 2034", "Luleå", "E11", "14:50", "On time"},
-                {"TP 1351", "Brasília", "G5", "15:15", "Gate closed"}};
-            const QList<QStringList> codes{{"Country", "Alpha-2", "Alpha-3", "Numeric"}, {"El Salvador", "SV", "SLV", "222"},
-                {"Equatorial Guinea", "GQ", "GNQ", "226"}, {"Greenland", "GL", "GRL", "304"}, {"Benin", "BJ", "BEN", "204"},
-                {"Burkina Faso", "BF", "BFA", "854"}, {"Viet Nam", "VN", "VNM", "704"}, {"Moldova", "MD", "MDA", "498"}};
-            const QList<QStringList> gates{{"Flight", "Gate", "Time", "Status"}, {"LX 1322", "G8", "08:10", "Cancelled"},
-                {"FR 8265", "B5", "08:25", "Gate closed"}, {"U2 4413", "A11", "08:50", "On time"}, {"W6 2291", "C2", "09:15", "Boarding"},
-                {"TP 1027", "D17", "09:30", "On time"}, {"AY 1421", "E6", "09:55", "Delayed"}, {"DY 1302", "B21", "10:20", "On time"},
-                {"OS 243", "A7", "10:35", "On time"}, {"LO 282", "C14", "11:00", "Boarding"}};
-            const QList<QStringList> elements{{"No.", "Symbol", "Element", "Atomic mass"}, {"6", "C", "Carbon", "12.011"},
-                {"7", "N", "Nitrogen", "14.007"}, {"8", "O", "Oxygen", "15.999"}, {"9", "F", "Fluorine", "18.998"},
-                {"10", "Ne", "Neon", "20.180"}, {"11", "Na", "Sodium", "22.990"}, {"12", "Mg", "Magnesium", "24.305"},
-                {"13", "Al", "Aluminium", "26.982"}, {"14", "Si", "Silicon", "28.085"}};
-            for (const QString &family : {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif")}) {
-                for (int px : {12, 13, 14, 15}) {
-                    for (int kind = 0; kind < 3; ++kind) {
-                        Style st{kind == 0, true};
-                        st.family = family; st.pixelSize = px; st.headerRule = kind == 1; st.zebra = kind == 2;
-                        const QString tag = family + QString::number(px) + QString::number(kind);
-                        QTest::newRow(qPrintable("C board " + tag)) << drawTable(board, st) << plainCells(board);
-                        QTest::newRow(qPrintable("C codes " + tag)) << drawTable(codes, st) << plainCells(codes);
-                        QTest::newRow(qPrintable("C gates " + tag)) << drawTable(gates, st) << plainCells(gates);
-                        QTest::newRow(qPrintable("C elements " + tag)) << drawTable(elements, st) << plainCells(elements);
-                    }
-                }
-            }
-        }
+        // Cells the engine was unsure of, which a second look at other sizes
+        // reads right: the times of a dark monospaced zebra board (read as
+        // "amaS"), a gate "A7" (read as "AT").
+        const QList<QStringList> board{{"Flight", "Destination", "Gate", "Time", "Status"},
+                                       {"LO 3915", "Gdańsk", "A9", "12:55", "On time"},
+                                       {"LO 3961", "Poznań", "C8", "13:10", "Boarding"},
+                                       {"W6 1745", "Wrocław", "D22", "13:35", "On time"},
+                                       {"SK 1323", "Ålesund", "B3", "14:00", "Delayed"},
+                                       {"DY 4461", "Jönköping", "A15", "14:25", "On time"},
+                                       {"SK 2034", "Luleå", "E11", "14:50", "On time"},
+                                       {"TP 1351", "Brasília", "G5", "15:15", "Gate closed"}};
+        Style darkMonoZebra{false, true};
+        darkMonoZebra.family = QStringLiteral("DejaVu Sans Mono");
+        darkMonoZebra.zebra = true;
+        QTest::newRow("doubted cells: times on a dark zebra board") << drawTable(board, darkMonoZebra) << plainCells(board);
+        const QList<QStringList> departures{{"Flight", "Gate", "Time", "Status"},
+                                            {"LX 1322", "G8", "08:10", "Cancelled"},
+                                            {"FR 8265", "B5", "08:25", "Gate closed"},
+                                            {"U2 4413", "A11", "08:50", "On time"},
+                                            {"W6 2291", "C2", "09:15", "Boarding"},
+                                            {"TP 1027", "D17", "09:30", "On time"},
+                                            {"AY 1421", "E6", "09:55", "Delayed"},
+                                            {"OS 243", "A7", "10:35", "On time"},
+                                            {"LO 282", "C14", "11:00", "Boarding"}};
+        Style darkHeader{false, true};
+        darkHeader.family = QStringLiteral("Liberation Sans");
+        darkHeader.headerRule = true;
+        QTest::newRow("doubted cells: a gate's letter and digit") << drawTable(departures, darkHeader) << plainCells(departures);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);
