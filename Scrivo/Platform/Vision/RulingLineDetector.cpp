@@ -49,8 +49,10 @@ RulingLineDetector::RulingLineDetector(const QImage &grey, int background)
         l_int32 bx, by, bw, bh;
         boxaGetBoxGeometry(boxes, i, &bx, &by, &bw, &bh);
         // Glyph-sized blobs only: not dots, not rules or whole grids.
-        if (bh >= 4 && bh <= 120 && bw <= 4 * bh)
+        if (bh >= 4 && bh <= 120 && bw <= 4 * bh) {
             heights.push_back(bh);
+            m_textArea = m_textArea.united(QRect(bx, by, bw, bh));
+        }
     }
     boxaDestroy(&boxes);
     if (!heights.empty()) {
@@ -134,8 +136,10 @@ QList<RulingLine> RulingLineDetector::findLines(bool horizontal) const
     }
 
     // A rule of a table reaches across a good part of it; much shorter ones
-    // are underlines, separators inside a cell, or stray marks.
-    int longest = 0;
+    // are underlines, separators inside a cell, or stray marks. Measured
+    // against its text too: the joined baseline serifs of one bold word are
+    // the longest run when nothing else is.
+    int longest = (horizontal ? m_textArea.width() : m_textArea.height()) * 2 / 3;
     for (const RulingLine &line : lines)
         longest = std::max(longest, line.extent());
     const double share = horizontal ? 0.5 : 0.25;

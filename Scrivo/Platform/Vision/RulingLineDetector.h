@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 #include <memory>
 
@@ -43,4 +44,6 @@ private:
     int m_height = 0;
     PixPtr m_ink;
     int m_textHeight = 12;
+    // Where the glyph-sized blobs lie: the text of the table.
+    QRect m_textArea;
 };
