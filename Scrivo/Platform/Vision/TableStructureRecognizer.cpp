@@ -50,11 +50,6 @@ struct ReadWord {
     QList<TextRecognizer::Symbol> symbols;
 };
 
-bool hasLetterOrDigit(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
-}
-
 qsizetype lettersAndDigits(const QString &text)
 {
     return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -398,7 +393,7 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
     // Text in most cells, and text the engine knows.
     int withText = 0;
     for (const QString &text : texts)
-        withText += hasLetterOrDigit(text);
+        withText += lettersAndDigits(text) > 0;
     if (withText < kMinimumCellsWithText * grid.cells.size() || confidenceCount == 0
         || confidence / confidenceCount < kMinimumMeanConfidence)
         return result;
