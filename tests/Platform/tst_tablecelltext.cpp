@@ -162,6 +162,18 @@ private slots:
         QCOMPARE(TableCellText::text(woff, heights, 4), QStringLiteral("woff2"));
     }
 
+    // A figure the table shows only once is measured by the other figures,
+    // which are drawn as wide: read twice on its glyph, it is read once.
+    void aFigureSeenOnceReadTwiceIsReadOnce()
+    {
+        Line price = line({{"2", 0}, {".", 0}, {"7", 0}, {"M", 1}, {"B", 1}}, {0, 8, 14, 28, 36}, {{0, 19}, {28, 41}});
+        price.symbols.insert(3, symbol("7", 20, 0));
+        const QList<Line> lines{price, line({{"7", 0}, {"4", 0}, {"0", 0}}, {0, 8, 16}, {{0, 21}}),
+                                line({{"3", 0}, {"5", 0}, {"8", 0}}, {0, 8, 16}, {{0, 21}})};
+        const TableCellText::Heights heights = TableCellText::heights(lines);
+        QCOMPARE(TableCellText::text(price, heights, 4), QStringLiteral("2.7 MB"));
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

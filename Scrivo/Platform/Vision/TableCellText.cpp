@@ -420,6 +420,18 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
             result.narrowWidths[it.key()] = lowerQuartile(it.value());
         }
     }
+    // Figures are drawn as wide as each other (but for a one, in some
+    // fonts): a figure the table shows too few times to measure is as wide
+    // as its figures.
+    if (samples.figures.size() >= 2) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const QString figure(QLatin1Char{digit});
+            if (digit != '1' && !result.widths.contains(figure)) {
+                result.widths[figure] = median(samples.figures);
+                result.narrowWidths[figure] = lowerQuartile(samples.figures);
+            }
+        }
+    }
     return result;
 }
 
