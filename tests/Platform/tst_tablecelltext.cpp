@@ -174,6 +174,26 @@ private slots:
         QCOMPARE(TableCellText::text(price, heights, 4), QStringLiteral("2.7 MB"));
     }
 
+    // The engine placed "On" a glyph too far left, and read the line as one
+    // word: each glyph still holds one character, so the space goes where
+    // the ink has it.
+    void roughBoxesKeepTheSpaceInTheInk()
+    {
+        Line line;
+        const QList<std::tuple<QString, int, int>> read{{"O", 280, 290}, {"n", 286, 293}, {"t", 290, 295},
+                                                        {"i", 300, 305}, {"m", 306, 322}, {"e", 315, 322}};
+        for (const auto &[text, left, right] : read)
+            line.symbols.append({text, QRect(QPoint(left, 0), QPoint(right, 8)), 0, 98, {}});
+        const QList<QRect> glyphs{{QPoint(281, 0), QPoint(289, 8)}, {QPoint(291, 2), QPoint(295, 8)},
+                                  {QPoint(300, 0), QPoint(302, 8)}, {QPoint(304, 0), QPoint(305, 0)},
+                                  {QPoint(304, 2), QPoint(305, 8)}, {QPoint(307, 2), QPoint(315, 8)},
+                                  {QPoint(317, 2), QPoint(322, 8)}};
+        for (const QRect &box : glyphs)
+            line.glyphs.append({box, box.top()});
+        line.inkWords = {QRect(QPoint(281, 0), QPoint(295, 8)), QRect(QPoint(300, 0), QPoint(322, 8))};
+        QCOMPARE(TableCellText::text(line, TableCellText::Heights{6, 8, 0}, 4), QStringLiteral("On time"));
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -140,7 +140,14 @@ QList<int> mainGlyphs(const TableCellText::Line &line)
     // cost[i][j]: the best match of the first i characters with the first j glyphs.
     std::vector<std::vector<double>> cost(n + 1, std::vector<double>(m + 1, 0));
     std::vector<std::vector<char>> step(n + 1, std::vector<char>(m + 1, 0));
-    const auto glyphSkip = [&](int j) { return skip * line.glyphs[j].box.height() / tallest; };
+    // A glyph as tall as a letter left without a character costs twice as
+    // much: the engine rarely passes over a letter, but it places its
+    // characters roughly, at times a glyph off, and a dot or an accent
+    // belongs to a letter beside it.
+    const auto glyphSkip = [&](int j) {
+        const int height = line.glyphs[j].box.height();
+        return skip * height / tallest * (height * 2 >= tallest ? 2 : 1);
+    };
     for (int i = 0; i <= n; ++i) {
         for (int j = 0; j <= m; ++j) {
             if (i == 0 && j == 0)
