@@ -307,6 +307,32 @@ private slots:
         darkHeader.family = QStringLiteral("Liberation Sans");
         darkHeader.headerRule = true;
         QTest::newRow("doubted cells: a gate's letter and digit") << drawTable(departures, darkHeader) << plainCells(departures);
+        // The accents the ink shows: a ring joined to its A (read as "A"),
+        // and the small body of an î (read as "Î"). Kinds: a grid, rules
+        // between rows, a rule under the header, zebra rows.
+        const QList<QStringList> nordic{{"City", "Country", "Code"},
+                                        {"Århus", "Denmark", "AAR"},
+                                        {"Luleå", "Sweden", "LLA"},
+                                        {"Nîmes", "France", "FNI"},
+                                        {"Umeå", "Sweden", "UME"},
+                                        {"Ålesund", "Norway", "AES"},
+                                        {"Brasília", "Brazil", "BSB"}};
+        const QList<std::tuple<const char *, QString, int, bool, int>> accentStyles{
+            {"a ring joined to its A, dark serif", QStringLiteral("Liberation Serif"), 13, true, 2},
+            {"a small \u00ee, monospaced", QStringLiteral("DejaVu Sans Mono"), 14, false, 0},
+            {"a small \u00ee, dark monospaced zebra", QStringLiteral("DejaVu Sans Mono"), 14, true, 3},
+            {"a small \u00ee, ruled", QStringLiteral("DejaVu Sans"), 14, false, 0},
+        };
+        for (const auto &[name, family, px, dark, kind] : accentStyles) {
+            Style style{kind == 0, dark};
+            style.family = family;
+            style.pixelSize = px;
+            style.rowRules = kind == 1;
+            style.headerRule = kind == 2;
+            style.zebra = kind == 3;
+            QTest::newRow(qPrintable(QStringLiteral("accents in the ink: ") + QString::fromUtf8(name)))
+                << drawTable(nordic, style) << plainCells(nordic);
+        }
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

@@ -194,6 +194,30 @@ private slots:
         QCOMPARE(TableCellText::text(line, TableCellText::Heights{6, 8, 0}, 4), QStringLiteral("On time"));
     }
 
+    // A diaeresis is two dots: an "ä" under one round mark is an å, where
+    // the engine took it for one at all; under two dots it stays.
+    void ringsAndDots_data()
+    {
+        QTest::addColumn<QList<QRect>>("marks");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one round mark") << QList<QRect>{{QPoint(9, -5), QPoint(12, -3)}} << "Lulå";
+        QTest::newRow("two dots") << QList<QRect>{{QPoint(9, -4), QPoint(9, -3)}, {QPoint(12, -4), QPoint(12, -3)}}
+                                  << "Lulä";
+        QTest::newRow("one flat mark, dots run together") << QList<QRect>{{QPoint(8, -4), QPoint(13, -3)}} << "Lulä";
+    }
+
+    void ringsAndDots()
+    {
+        QFETCH(QList<QRect>, marks);
+        QFETCH(QString, text);
+        Line word = line({{"L", 0}, {"u", 0}, {"l", 0}, {"a", 0}}, {-16, -8, 0, 8}, {{-16, 13}});
+        word.symbols[3].text = QStringLiteral("\u00e4");
+        word.symbols[3].alternatives = {{QStringLiteral("\u00eb"), 14}, {QStringLiteral("a\u030a"), 0}};
+        for (const QRect &mark : marks)
+            word.glyphs.append({mark, mark.top()});
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 9, 0}, 4), text);
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

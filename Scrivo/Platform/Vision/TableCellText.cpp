@@ -237,9 +237,12 @@ QList<Blank> blanks(const QList<QRect> &inkWords)
 // Whether the engine took the character for the other one too, with some confidence.
 bool weighed(const TableCellText::Symbol &symbol, const QString &other, float confidence = 5)
 {
+    // The engine may name an accented letter composed or decomposed.
+    const QString composed = other.normalized(QString::NormalizationForm_C);
     return std::any_of(symbol.alternatives.begin(), symbol.alternatives.end(),
                        [&](const QPair<QString, float> &alternative) {
-                           return alternative.first == other && alternative.second >= confidence;
+                           return alternative.second >= confidence
+                               && alternative.first.normalized(QString::NormalizationForm_C) == composed;
                        });
 }
 
@@ -618,6 +621,57 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             const QRect &placed = line.symbols[s].box;
             const bool over = std::abs(placed.left() + placed.right() - glyph.box.left() - glyph.box.right())
                 <= glyph.box.width();
+            // The marks above the letter: glyphs of no character of their
+            // own wholly above it, within its width.
+            QList<QRect> marks;
+            for (int g = 0; g < line.glyphs.size(); ++g) {
+                const QRect &mark = line.glyphs[g].box;
+                if (!main.contains(g) && mark.bottom() < glyph.box.top() && mark.right() >= glyph.box.left()
+                    && mark.left() <= glyph.box.right())
+                    marks.append(mark);
+            }
+            // A diaeresis is two dots, and no accent but the ring of an Å is
+            // drawn close enough to join its capital: an a with one round
+            // mark (as high as wide, three pixels or more) is an å where the
+            // engine took it for one at all, and an A whose ink reaches well
+            // above the capitals is an Å.
+            {
+                const QString bare = symbol.normalized(QString::NormalizationForm_D);
+                const bool isA = bare[0] == QLatin1Char('a') || bare[0] == QLatin1Char('A');
+                const QString ring = bare[0] == QLatin1Char('a') ? QStringLiteral("\u00e5") : QStringLiteral("\u00c5");
+                const bool dots = bare.size() == 2 && bare[1] == QChar(0x0308);
+                const bool roundMark = marks.size() == 1 && marks[0].height() >= 3
+                    && marks[0].width() <= marks[0].height() * 1.5;
+                // An A with nothing, two dots or a bar read on it, as wide as one A.
+                const bool joined = bare[0] == QLatin1Char('A') && marks.isEmpty() && glyph.box.width() <= em
+                    && (bare.size() == 1 || dots || (bare.size() == 2 && bare[1] == QChar(0x0304)))
+                    && heights.capitalHeight > 0
+                    && baseline - glyph.box.top() >= heights.capitalHeight + std::max(2.0, heights.capitalHeight * 0.2);
+                if ((single && isA && dots && roundMark && weighed(line.symbols[s], ring, 0)) || joined) {
+                    doubt += symbol;
+                    symbol = joined ? QStringLiteral("\u00c5") : ring;
+                }
+            }
+            // An accent standing apart shows the letter's body, at the
+            // height of small letters or of capitals where it leaves no
+            // doubt (small letters with an ascender, such as ď and ħ, stand
+            // as high as capitals). A small i's dot is no accent: "İ" at
+            // the height of small letters is an i.
+            const QString bare = symbol.normalized(QString::NormalizationForm_D);
+            const QString composed = symbol.normalized(QString::NormalizationForm_C);
+            if (single && over && !marks.isEmpty() && composed.size() == 1 && bare.size() >= 2 && bare[0].isLetter()
+                && !sameShapeInBothCases(symbol) && !QStringLiteral("bdfhklt").contains(bare[0].toLower())) {
+                const bool upper = composed[0].isUpper();
+                const QString otherCase = composed == QStringLiteral("\u0130")
+                    ? QStringLiteral("i")
+                    : (upper ? composed.toLower() : composed.toUpper()).normalized(QString::NormalizationForm_C);
+                const int body = clearCaseOf(baseline - glyph.box.top(), true);
+                if (otherCase.size() == 1 && otherCase != composed && body != 0 && (body > 0) != upper) {
+                    doubt.remove(otherCase);
+                    doubt += symbol;
+                    symbol = otherCase;
+                }
+            }
             if (single && sameShapeInBothCases(symbol)) {
                 shape = caseOf(baseline - glyph.box.top());
                 clearShape = plain ? clearCaseOf(baseline - glyph.box.top(), over) : 0;
