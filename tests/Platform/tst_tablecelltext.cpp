@@ -249,6 +249,12 @@ private slots:
         QTest::newRow("gates: a letter and digits, where the engine doubted")
             << Columns{{"Gate", "B12", "c8", "Ell", "A3", "D4"}} << Columns{{"....", "...", "C.", ".11", "..", ".."}}
             << Columns{{"Gate", "B12", "C8", "E11", "A3", "D4"}};
+        QTest::newRow("gates: a letter the engine also took for a digit")
+            << Columns{{"Gate", "A9", "C8", "AT", "G2", "D14"}} << Columns{{"....", "..", "..", ".7", "..", "..."}}
+            << Columns{{"Gate", "A9", "C8", "A7", "G2", "D14"}};
+        QTest::newRow("numbers: a small letter is no figure, doubted or not")
+            << Columns{{"Factor", "1000", "25", "1e3", "40", "12"}} << Columns{{"......", "....", "..", ".6.", "..", ".."}}
+            << Columns{{"Factor", "1000", "25", "1e3", "40", "12"}};
         QTest::newRow("an undoubted minority stays as read")
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "..", "..", ".."}}
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}};

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -41,54 +42,76 @@ QString shapeOf(const QString &text)
 
 // The cell read as the column's shape, where it differs only by case or by
 // the look-alikes of digits and capitals, each changed character one its
-// reading doubted; empty when it differs otherwise.
-QString inShape(const TableCellText::Reading &reading, const QString &shape)
+// reading doubted; empty when it differs otherwise. A letter the engine also
+// took for a digit may be that digit ("AT" for "A7", "4i" for "41").
+std::optional<QString> fitShape(const TableCellText::Reading &reading, const QString &shape, qsizetype i, qsizetype j)
 {
     const QString &text = reading.text;
+    if (j == shape.size())
+        return i == text.size() ? std::optional<QString>(QString()) : std::nullopt;
     const auto allowed = [&](qsizetype k, QChar c) {
         return c == text[k] || (k < reading.doubts.size() && reading.doubts[k].contains(c));
     };
-    QString result;
-    qsizetype i = 0;
-    for (const QChar want : shape) {
-        if (want == QLatin1Char('9')) {
-            const qsizetype start = i;
-            while (i < text.size() && (text[i].isDigit() || isDigitLookalike(text[i])))
-                ++i;
-            if (i == start)
-                return {};
-            for (qsizetype k = start; k < i; ++k) {
-                const QChar digit = text[k].isDigit() ? text[k] : asDigit(text[k]);
-                if (!allowed(k, digit))
-                    return {};
-                result += digit;
+    const auto digitAt = [&](qsizetype k) -> std::optional<QChar> {
+        if (text[k].isDigit())
+            return text[k];
+        if (isDigitLookalike(text[k]) && allowed(k, asDigit(text[k])))
+            return asDigit(text[k]);
+        // Figures stand as high as capitals: a small letter no higher than
+        // an x is no figure misread.
+        if (k < reading.doubts.size() && !QStringLiteral("acemnorsuvwxz").contains(text[k])) {
+            for (const QChar c : reading.doubts[k]) {
+                if (c.isDigit())
+                    return c;
             }
-        } else if (want == QLatin1Char('A') || want == QLatin1Char('a')) {
-            if (i >= text.size())
-                return {};
-            // A letter in the other case, or the letter its look-alike stands for.
-            const QChar c = text[i];
-            const bool capital = want == QLatin1Char('A');
-            QList<QChar> candidates{capital ? c.toUpper() : c.toLower()};
-            if (c == QLatin1Char('0'))
-                candidates.append(capital ? QLatin1Char('O') : QLatin1Char('o'));
-            if (QStringLiteral("1lI|").contains(c))
-                candidates.append(capital ? QLatin1Char('I') : QLatin1Char('l'));
-            const auto fits = [&](QChar candidate) {
-                return candidate.isLetter() && (capital ? candidate.isUpper() : candidate.isLower()) && allowed(i, candidate);
-            };
-            const auto found = std::find_if(candidates.begin(), candidates.end(), fits);
-            if (found == candidates.end())
-                return {};
-            result += *found;
-            ++i;
-        } else {
-            if (i >= text.size() || text[i] != want)
-                return {};
-            result += text[i++];
         }
+        return std::nullopt;
+    };
+    const QChar want = shape[j];
+    if (want == QLatin1Char('9')) {
+        // The longest run of digits that lets the rest fit.
+        QString digits;
+        for (qsizetype k = i; k < text.size(); ++k) {
+            const std::optional<QChar> digit = digitAt(k);
+            if (!digit)
+                break;
+            digits += *digit;
+        }
+        for (qsizetype n = digits.size(); n > 0; --n) {
+            if (const std::optional<QString> rest = fitShape(reading, shape, i + n, j + 1))
+                return digits.left(n) + *rest;
+        }
+        return std::nullopt;
     }
-    return i == text.size() ? result : QString();
+    if (i >= text.size())
+        return std::nullopt;
+    if (want == QLatin1Char('A') || want == QLatin1Char('a')) {
+        // A letter in the other case, or the letter its look-alike stands for.
+        const QChar c = text[i];
+        const bool capital = want == QLatin1Char('A');
+        QList<QChar> candidates{capital ? c.toUpper() : c.toLower()};
+        if (c == QLatin1Char('0'))
+            candidates.append(capital ? QLatin1Char('O') : QLatin1Char('o'));
+        if (QStringLiteral("1lI|").contains(c))
+            candidates.append(capital ? QLatin1Char('I') : QLatin1Char('l'));
+        const auto fits = [&](QChar candidate) {
+            return candidate.isLetter() && (capital ? candidate.isUpper() : candidate.isLower()) && allowed(i, candidate);
+        };
+        const auto found = std::find_if(candidates.begin(), candidates.end(), fits);
+        if (found == candidates.end())
+            return std::nullopt;
+        const std::optional<QString> rest = fitShape(reading, shape, i + 1, j + 1);
+        return rest ? std::optional<QString>(*found + *rest) : std::nullopt;
+    }
+    if (text[i] != want)
+        return std::nullopt;
+    const std::optional<QString> rest = fitShape(reading, shape, i + 1, j + 1);
+    return rest ? std::optional<QString>(text[i] + *rest) : std::nullopt;
+}
+
+QString inShape(const TableCellText::Reading &reading, const QString &shape)
+{
+    return fitShape(reading, shape, 0, 0).value_or(QString());
 }
 }
 
