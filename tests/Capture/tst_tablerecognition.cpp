@@ -333,6 +333,25 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("accents in the ink: ") + QString::fromUtf8(name)))
                 << drawTable(nordic, style) << plainCells(nordic);
         }
+        // A capital I is one upright stroke in sans-serif fonts, as a small
+        // l is: at the start of a name or symbol, among names and symbols
+        // that begin with capitals, it was read as an l.
+        const QList<QStringList> elements{{"No.", "Symbol", "Name"}, {"47", "Ag", "Silver"},  {"52", "Te", "Tellurium"},
+                                          {"53", "I", "Iodine"},      {"54", "Xe", "Xenon"},   {"55", "Cs", "Caesium"},
+                                          {"79", "Au", "Gold"}};
+        for (const auto &[name, family, px, kind] : QList<std::tuple<const char *, QString, int, int>>{
+                 {"rules between rows", QStringLiteral("DejaVu Sans"), 14, 1},
+                 {"dark zebra, 12 px", QStringLiteral("DejaVu Sans"), 12, 3},
+                 {"rules between rows, 15 px", QStringLiteral("Liberation Sans"), 15, 1}}) {
+            Style style{kind == 0, kind == 3};
+            style.family = family;
+            style.pixelSize = px;
+            style.rowRules = kind == 1;
+            style.headerRule = kind == 2;
+            style.zebra = kind == 3;
+            QTest::newRow(qPrintable(QStringLiteral("an I is a stroke: ") + QString::fromUtf8(name)))
+                << drawTable(elements, style) << plainCells(elements);
+        }
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

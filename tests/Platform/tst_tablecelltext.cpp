@@ -255,6 +255,14 @@ private slots:
         QTest::newRow("numbers: a small letter is no figure, doubted or not")
             << Columns{{"Factor", "1000", "25", "1e3", "40", "12"}} << Columns{{"......", "....", "..", ".6.", "..", ".."}}
             << Columns{{"Factor", "1000", "25", "1e3", "40", "12"}};
+        QTest::newRow("names and symbols begin with capitals: a stroke read as l is an I")
+            << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Symbol", "Te", "l", "Xe", "Cs"}}
+            << Columns{{"....", ".........", "I.....", ".....", "......."}, {"......", "..", "I", "..", ".."}}
+            << Columns{{"Name", "Tellurium", "Iodine", "Xenon", "Caesium"}, {"Symbol", "Te", "I", "Xe", "Cs"}};
+        QTest::newRow("an l drawn unlike an I, or among small letters, stays")
+            << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Unit", "lumen", "lux", "candela", "Lux"}}
+            << Columns{{"....", ".........", "......", ".....", "......."}, {"....", "I....", "I..", ".......", "..."}}
+            << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Unit", "lumen", "lux", "candela", "Lux"}};
         QTest::newRow("an undoubted minority stays as read")
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "..", "..", ".."}}
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}};

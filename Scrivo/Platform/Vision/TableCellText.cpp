@@ -625,6 +625,14 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = letter;
                 }
             }
+            // An upright stroke and nothing else, read as a small l or a
+            // capital I, may be the other.
+            if ((symbol == QLatin1String("l") || symbol == QLatin1String("I")) && single
+                && glyph.box.width() <= std::max(2.0, em * 0.16)) {
+                const QChar other = symbol == QLatin1String("l") ? QLatin1Char('I') : QLatin1Char('l');
+                if (!doubt.contains(other))
+                    doubt += other;
+            }
             // A u that reaches below the line is a micro sign: the engine's
             // script model barely knows it.
             if ((symbol == QLatin1String("u") || symbol == QLatin1String("U")) && single && heights.xHeight > 0
@@ -787,6 +795,29 @@ void TableCellText::withNumbers(Reading &reading)
 void TableCellText::harmonizeColumns(QList<QList<Reading>> &columns)
 {
     for (QList<Reading> &column : columns) {
+        // A capital I and a small l are one upright stroke in sans-serif
+        // fonts: at the start of a cell, where most cells of the column
+        // begin with a capital, the stroke is an I ("lodine" for "Iodine").
+        {
+            qsizetype capitals = 0, cells = 0;
+            for (qsizetype r = 1; r < column.size(); ++r) {
+                const QString &text = column[r].text;
+                if (text.isEmpty())
+                    continue;
+                ++cells;
+                capitals += text[0].isUpper() && (text.size() == 1 || !text[1].isUpper());
+            }
+            if (capitals >= 3 && capitals * 5 >= cells * 3) {
+                for (qsizetype r = 1; r < column.size(); ++r) {
+                    Reading &cell = column[r];
+                    if (cell.text.startsWith(QLatin1Char('l')) && !cell.doubts.isEmpty()
+                        && cell.doubts[0].contains(QLatin1Char('I')) && (cell.text.size() == 1 || cell.text[1].isLower())) {
+                        cell.text[0] = QLatin1Char('I');
+                        cell.doubts[0].replace(QLatin1Char('I'), QLatin1Char('l'));
+                    }
+                }
+            }
+        }
         // The top cell is most often a header of another shape.
         QMap<QString, int> shapes;
         for (qsizetype r = 1; r < column.size(); ++r) {
