@@ -218,6 +218,53 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 9, 0}, 4), text);
     }
 
+    // The engine's characters and the glyphs of a line, as left and right
+    // edges and tops; every glyph ends on the baseline, at 10, but dots.
+    static Line measured(const QList<std::tuple<QString, int, int>> &read, const QList<QRect> &glyphs)
+    {
+        Line result;
+        for (const auto &[text, left, right] : read)
+            result.symbols.append({text, QRect(QPoint(left, 0), QPoint(right, 10)), 0, 99, {}});
+        QRect extent;
+        for (const QRect &box : glyphs) {
+            result.glyphs.append({box, box.top()});
+            extent = extent.united(box);
+        }
+        result.inkWords = {extent};
+        return result;
+    }
+
+    // Glyphs that touch ("lv", "vil" in one blob) beside an i whose dot
+    // stands apart: the dot is no letter's glyph, the blob holds each of
+    // its letters.
+    void touchingLettersBesideADot_data()
+    {
+        QTest::addColumn<Line>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a small v in one blob with an l keeps its case")
+            << measured({{"S", 0, 7}, {"i", 8, 9}, {"l", 10, 14}, {"v", 10, 18}, {"e", 19, 25}, {"r", 26, 29}},
+                        {QRect(QPoint(0, 2), QPoint(7, 10)), QRect(QPoint(9, 2), QPoint(9, 2)),
+                         QRect(QPoint(9, 4), QPoint(9, 10)), QRect(QPoint(11, 2), QPoint(18, 10)),
+                         QRect(QPoint(20, 4), QPoint(25, 10)), QRect(QPoint(27, 4), QPoint(29, 10))})
+            << "Silver";
+        // The i's dot joined its stem here.
+        QTest::newRow("three letters in one blob, none dropped")
+            << measured({{"S", 0, 7}, {"e", 8, 15}, {"v", 13, 20}, {"i", 16, 31}, {"l", 25, 32}, {"l", 32, 35}, {"a", 36, 43}},
+                        {QRect(QPoint(1, 1), QPoint(7, 10)), QRect(QPoint(9, 4), QPoint(15, 10)),
+                         QRect(QPoint(16, 1), QPoint(31, 10)), QRect(QPoint(33, 1), QPoint(35, 10)), QRect(QPoint(37, 4), QPoint(43, 10))})
+            << "Sevilla";
+    }
+
+    void touchingLettersBesideADot()
+    {
+        QFETCH(Line, line);
+        QFETCH(QString, text);
+        TableCellText::Heights heights{6, 8, 0, {}};
+        heights.widths[QStringLiteral("l")] = 3;
+        heights.narrowWidths[QStringLiteral("l")] = 3;
+        QCOMPARE(TableCellText::text(line, heights, 4), text);
+    }
+
     void withNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -178,8 +178,12 @@ QList<int> mainGlyphs(const TableCellText::Line &line)
             double best = std::numeric_limits<double>::max();
             char how = 0;
             if (i > 0 && j > 0) {
+                // A letter or a figure is never as small as a dot or an accent.
+                const QString &text = line.symbols[i - 1].text;
+                const bool mark = !text.isEmpty() && text[0].isLetterOrNumber()
+                    && line.glyphs[j - 1].box.height() * 3 < tallest;
                 const double c = cost[i - 1][j - 1]
-                    + std::abs(centre(line.symbols[i - 1].box) - centre(line.glyphs[j - 1].box));
+                    + std::abs(centre(line.symbols[i - 1].box) - centre(line.glyphs[j - 1].box)) + (mark ? 2 * skip : 0);
                 if (c < best) {
                     best = c;
                     how = 'm';
@@ -285,8 +289,8 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
         return text.normalized(QString::NormalizationForm_D).left(1);
     };
     // The characters the line's glyphs can hold: one for each that stands on
-    // the baseline (not the accents and dots above letters), two for one
-    // much wider than the character it was matched to (touching letters).
+    // the baseline (not the accents and dots above letters), two or more for
+    // one much wider than the character it was matched to (touching letters).
     qsizetype room = 0;
     {
         const QList<int> main = mainGlyphs(line);
@@ -301,7 +305,9 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
             const QString text = matched == main.end() ? QString() : line.symbols[matched - main.begin()].text;
             const double usual = heights.widths.value(text, 0);
             const double widest = usual > 0 ? usual * 1.4 : em * (QStringLiteral("mwMW").contains(text) && !text.isEmpty() ? 1.0 : 0.75);
-            room += box.width() > widest ? 2 : 1;
+            // A blob much wider holds as many characters as half the font
+            // size goes into it ("vil" in one blob holds three).
+            room += box.width() > widest ? std::max(2, int(std::lround(box.width() / (em * 0.5)))) : 1;
         }
     }
     for (int s = 0; s + 1 < line.symbols.size();) {
