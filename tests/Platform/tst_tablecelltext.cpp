@@ -99,6 +99,16 @@ private slots:
             small.symbols[0].alternatives = {{"c", 40}};
             QTest::newRow("a small letter the engine doubted, as tall as small letters") << small << "cm";
         }
+        {
+            // Figures stand on the line; a Q's tail reaches below it.
+            Line tail = line({{"0", 0}, {"3", 0}, {"S", 1}, {"u", 1}, {"m", 1}}, {0, 8, 22, 30, 38}, {{0, 13}, {22, 43}});
+            tail.glyphs[0].box.setBottom(12);
+            tail.symbols[0].alternatives = {{"Q", 0}};
+            QTest::newRow("a zero with a tail below the line is a Q") << tail << "Q3 Sum";
+            Line zero = line({{"0", 0}, {"3", 0}, {"S", 1}, {"u", 1}, {"m", 1}}, {0, 8, 22, 30, 38}, {{0, 13}, {22, 43}});
+            zero.symbols[0].alternatives = {{"Q", 0}};
+            QTest::newRow("a zero on the line stays") << zero << "03 Sum";
+        }
     }
 
     void text()
@@ -263,6 +273,25 @@ private slots:
         heights.widths[QStringLiteral("l")] = 3;
         heights.narrowWidths[QStringLiteral("l")] = 3;
         QCOMPARE(TableCellText::text(line, heights, 4), text);
+    }
+
+    // A row's own heights come from its letters that stand alone: in "data"
+    // the d and the a are one blob as high as the d, and a misread letter
+    // disagrees with the rest; the table's heights stand in. Then "csv" as
+    // high as capitals reads "CSV".
+    void rowHeightsFromLettersThatStandAlone()
+    {
+        Line data = line({{"d", 0}, {"a", 0}, {"t", 0}, {"a", 0}}, {0, 8, 16, 24}, {{2, 29}});
+        data.glyphs[0].box.setLeft(2);
+        data.glyphs[0].box.setRight(13);
+        data.glyphs.removeAt(1);
+        Line codes = line({{"c", 0}, {"s", 0}, {"v", 0}}, {40, 48, 56}, {{40, 61}});
+        for (TableCellText::Glyph &glyph : codes.glyphs)
+            glyph.box.setTop(0);
+        const TableCellText::Heights table{6, 9, 0};
+        const TableCellText::Heights row = TableCellText::heights({data, codes}, table);
+        QCOMPARE(row.xHeight, 6.0);
+        QCOMPARE(TableCellText::text(codes, row, 4), QStringLiteral("CSV"));
     }
 
     void withNumbers_data()

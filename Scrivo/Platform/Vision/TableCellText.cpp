@@ -428,14 +428,16 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
             if (main[s] < 0 || text.size() != 1)
                 continue;
             const double height = baseline - line.glyphs[main[s]].box.top();
-            // A glyph beside a character without one may be theirs together.
-            if ((s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0))
+            // A glyph beside a character without one may be theirs together
+            // ("da" in one blob is as high as the d).
+            const bool alone = (s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0);
+            if (alone)
                 samples.widths[text].append(line.glyphs[main[s]].box.width());
             if (text[0].isDigit())
                 (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
-            if (QStringLiteral("aemnr").contains(text[0]))
+            if (alone && QStringLiteral("aemnr").contains(text[0]))
                 samples.small.append(height);
-            else if (QStringLiteral("ABDEFHLMNPRTU0123456789").contains(text[0]))
+            else if (alone && QStringLiteral("ABDEFHLMNPRTU0123456789").contains(text[0]))
                 samples.capitals.append(height);
         }
     }
@@ -478,11 +480,15 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines, const He
 {
     // One letter alone may be measured a pixel off.
     const HeightSamples samples = heightSamples(lines);
+    // Two that disagree say nothing: one may be a letter misread ("Ea" for "C2").
+    const auto measured = [](const QList<double> &values, double otherwise) {
+        if (values.size() >= 3 || (values.size() == 2 && std::abs(values[0] - values[1]) <= 1))
+            return median(values);
+        return otherwise;
+    };
     Heights result = fallback;
-    if (samples.small.size() >= 2)
-        result.xHeight = median(samples.small);
-    if (samples.capitals.size() >= 2)
-        result.capitalHeight = median(samples.capitals);
+    result.xHeight = measured(samples.small, fallback.xHeight);
+    result.capitalHeight = measured(samples.capitals, fallback.capitalHeight);
     return result;
 }
 
@@ -638,6 +644,15 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 const QChar other = symbol == QLatin1String("l") ? QLatin1Char('I') : QLatin1Char('l');
                 if (!doubt.contains(other))
                     doubt += other;
+            }
+            // Figures stand on the line: a round glyph read as a zero or an
+            // O whose tail reaches below it is a Q, where the engine took it
+            // for one at all.
+            if ((symbol == QLatin1String("0") || symbol == QLatin1String("O")) && single && heights.xHeight > 0
+                && glyph.box.bottom() >= baseline + std::max(2.0, heights.xHeight * 0.2)
+                && weighed(line.symbols[s], QStringLiteral("Q"), 0)) {
+                doubt += symbol;
+                symbol = QStringLiteral("Q");
             }
             // A u that reaches below the line is a micro sign: the engine's
             // script model barely knows it.
