@@ -129,7 +129,8 @@ private slots:
             QVERIFY(press(window, QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(!ScrivoWindows::popover().isEmpty(), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(ScrivoWindows::visible().size(), 1, kTimeout);
-        QVERIFY(onboardingShownStored());
+        // Recorded right after the popover opens, which a loaded machine lets the test see first.
+        QTRY_VERIFY_WITH_TIMEOUT(onboardingShownStored(), kTimeout);
         QVERIFY(scrivo.stop());
 
         ScrivoProcess again;
