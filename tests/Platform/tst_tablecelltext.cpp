@@ -339,6 +339,9 @@ private slots:
             << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Unit", "lumen", "lux", "candela", "Lux"}}
             << Columns{{"....", ".........", "......", ".....", "......."}, {"....", "I....", "I..", ".......", "..."}}
             << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Unit", "lumen", "lux", "candela", "Lux"}};
+        QTest::newRow("numbers: a number stays whole among factors")
+            << Columns{{"Factor", "1e3", "1e6", "1024", "1e9"}} << Columns{{"......", "...", "...", ".o..", "..."}}
+            << Columns{{"Factor", "1e3", "1e6", "1024", "1e9"}};
         QTest::newRow("an undoubted minority stays as read")
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}} << Columns{{"....", "..", "..", "..", "..", ".."}}
             << Columns{{"Code", "CC", "SO", "10", "Cw", "OM"}};

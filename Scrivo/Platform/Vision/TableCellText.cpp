@@ -69,15 +69,19 @@ std::optional<QString> fitShape(const TableCellText::Reading &reading, const QSt
     };
     const QChar want = shape[j];
     if (want == QLatin1Char('9')) {
-        // The longest run of digits that lets the rest fit.
+        // The longest run of digits that lets the rest fit; figures read
+        // as figures all stay in it ("1024" is no "1o24").
         QString digits;
+        qsizetype figures = 0;
         for (qsizetype k = i; k < text.size(); ++k) {
             const std::optional<QChar> digit = digitAt(k);
             if (!digit)
                 break;
+            if (figures == digits.size() && text[k].isDigit())
+                ++figures;
             digits += *digit;
         }
-        for (qsizetype n = digits.size(); n > 0; --n) {
+        for (qsizetype n = digits.size(); n > std::max<qsizetype>(0, figures - 1); --n) {
             if (const std::optional<QString> rest = fitShape(reading, shape, i + n, j + 1))
                 return digits.left(n) + *rest;
         }
