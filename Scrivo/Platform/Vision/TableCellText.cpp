@@ -691,8 +691,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             // mark (as high as wide, three pixels or more) is an å where the
             // engine took it for one at all, and an A whose ink reaches well
             // above the capitals is an Å.
-            {
-                const QString bare = symbol.normalized(QString::NormalizationForm_D);
+            if (const QString bare = symbol.normalized(QString::NormalizationForm_D); !bare.isEmpty()) {
                 const bool isA = bare[0] == QLatin1Char('a') || bare[0] == QLatin1Char('A');
                 const QString ring = bare[0] == QLatin1Char('a') ? QStringLiteral("\u00e5") : QStringLiteral("\u00c5");
                 const bool dots = bare.size() == 2 && bare[1] == QChar(0x0308);
