@@ -27,6 +27,20 @@ struct Style {
     int pixelSize = 14;
 };
 
+// How a table is ruled, for the styles built by styled().
+enum class Rules { grid, betweenRows, underHeader, zebra };
+
+Style styled(const QString &family, int pixelSize, bool dark, Rules rules)
+{
+    Style style{rules == Rules::grid, dark};
+    style.family = family;
+    style.pixelSize = pixelSize;
+    style.rowRules = rules == Rules::betweenRows;
+    style.headerRule = rules == Rules::underHeader;
+    style.zebra = rules == Rules::zebra;
+    return style;
+}
+
 // A table as a web page or spreadsheet would show it: DejaVu Sans 14 px by default,
 // cells padded, rules one pixel wide; a merged cell has no border inside.
 QImage drawTable(const QList<QStringList> &rows, Style style, const QList<Merge> &merges = {})
@@ -308,8 +322,7 @@ private slots:
         darkHeader.headerRule = true;
         QTest::newRow("doubted cells: a gate's letter and digit") << drawTable(departures, darkHeader) << plainCells(departures);
         // The accents the ink shows: a ring joined to its A (read as "A"),
-        // and the small body of an î (read as "Î"). Kinds: a grid, rules
-        // between rows, a rule under the header, zebra rows.
+        // and the small body of an î (read as "Î").
         const QList<QStringList> nordic{{"City", "Country", "Code"},
                                         {"Århus", "Denmark", "AAR"},
                                         {"Luleå", "Sweden", "LLA"},
@@ -317,41 +330,29 @@ private slots:
                                         {"Umeå", "Sweden", "UME"},
                                         {"Ålesund", "Norway", "AES"},
                                         {"Brasília", "Brazil", "BSB"}};
-        const QList<std::tuple<const char *, QString, int, bool, int>> accentStyles{
-            {"a ring joined to its A, dark serif", QStringLiteral("Liberation Serif"), 13, true, 2},
-            {"a small \u00ee, monospaced", QStringLiteral("DejaVu Sans Mono"), 14, false, 0},
-            {"a small \u00ee, dark monospaced zebra", QStringLiteral("DejaVu Sans Mono"), 14, true, 3},
-            {"a small \u00ee, ruled", QStringLiteral("DejaVu Sans"), 14, false, 0},
+        const QList<std::pair<const char *, Style>> accentStyles{
+            {"a ring joined to its A, dark serif", styled(QStringLiteral("Liberation Serif"), 13, true, Rules::underHeader)},
+            {"a small \u00ee, monospaced", styled(QStringLiteral("DejaVu Sans Mono"), 14, false, Rules::grid)},
+            {"a small \u00ee, dark monospaced zebra", styled(QStringLiteral("DejaVu Sans Mono"), 14, true, Rules::zebra)},
+            {"a small \u00ee, ruled", styled(QStringLiteral("DejaVu Sans"), 14, false, Rules::grid)},
         };
-        for (const auto &[name, family, px, dark, kind] : accentStyles) {
-            Style style{kind == 0, dark};
-            style.family = family;
-            style.pixelSize = px;
-            style.rowRules = kind == 1;
-            style.headerRule = kind == 2;
-            style.zebra = kind == 3;
+        for (const auto &[name, style] : accentStyles)
             QTest::newRow(qPrintable(QStringLiteral("accents in the ink: ") + QString::fromUtf8(name)))
                 << drawTable(nordic, style) << plainCells(nordic);
-        }
         // A capital I is one upright stroke in sans-serif fonts, as a small
         // l is: at the start of a name or symbol, among names and symbols
         // that begin with capitals, it was read as an l.
         const QList<QStringList> elements{{"No.", "Symbol", "Name"}, {"47", "Ag", "Silver"},  {"52", "Te", "Tellurium"},
                                           {"53", "I", "Iodine"},      {"54", "Xe", "Xenon"},   {"55", "Cs", "Caesium"},
                                           {"79", "Au", "Gold"}};
-        for (const auto &[name, family, px, kind] : QList<std::tuple<const char *, QString, int, int>>{
-                 {"rules between rows", QStringLiteral("DejaVu Sans"), 14, 1},
-                 {"dark zebra, 12 px", QStringLiteral("DejaVu Sans"), 12, 3},
-                 {"rules between rows, 15 px", QStringLiteral("Liberation Sans"), 15, 1}}) {
-            Style style{kind == 0, kind == 3};
-            style.family = family;
-            style.pixelSize = px;
-            style.rowRules = kind == 1;
-            style.headerRule = kind == 2;
-            style.zebra = kind == 3;
+        const QList<std::pair<const char *, Style>> strokeStyles{
+            {"rules between rows", styled(QStringLiteral("DejaVu Sans"), 14, false, Rules::betweenRows)},
+            {"dark zebra, 12 px", styled(QStringLiteral("DejaVu Sans"), 12, true, Rules::zebra)},
+            {"rules between rows, 15 px", styled(QStringLiteral("Liberation Sans"), 15, false, Rules::betweenRows)},
+        };
+        for (const auto &[name, style] : strokeStyles)
             QTest::newRow(qPrintable(QStringLiteral("an I is a stroke: ") + QString::fromUtf8(name)))
                 << drawTable(elements, style) << plainCells(elements);
-        }
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);
