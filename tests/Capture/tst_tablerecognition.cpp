@@ -339,6 +339,20 @@ private slots:
         for (const auto &[name, style] : accentStyles)
             QTest::newRow(qPrintable(QStringLiteral("accents in the ink: ") + QString::fromUtf8(name)))
                 << drawTable(nordic, style) << plainCells(nordic);
+        // Small type draws an acute and a dot, a circumflex and a bar, a
+        // pixel or two apart: the lean and the opening of the ink tell them.
+        const QList<QStringList> marked{{"City", "Country"},   {"Reykjavík", "Iceland"}, {"Poznań", "Poland"},
+                                        {"Nîmes", "France"}, {"Brasília", "Brazil"},   {"Bogotá", "Colombia"},
+                                        {"Córdoba", "Spain"}};
+        const QList<std::pair<const char *, Style>> markStyles{
+            {"monospaced, 12 px", styled(QStringLiteral("Liberation Mono"), 12, false, Rules::betweenRows)},
+            {"dark monospaced, 13 px", styled(QStringLiteral("Liberation Mono"), 13, true, Rules::underHeader)},
+            {"sans-serif, 12 px", styled(QStringLiteral("Nimbus Sans"), 12, false, Rules::underHeader)},
+            {"monospaced zebra, 13 px", styled(QStringLiteral("Nimbus Mono PS"), 13, false, Rules::zebra)},
+        };
+        for (const auto &[name, style] : markStyles)
+            QTest::newRow(qPrintable(QStringLiteral("the shape of an accent: ") + QString::fromUtf8(name)))
+                << drawTable(marked, style) << plainCells(marked);
         // A capital I is one upright stroke in sans-serif fonts, as a small
         // l is: at the start of a name or symbol, among names and symbols
         // that begin with capitals, it was read as an l.

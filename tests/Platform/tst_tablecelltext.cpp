@@ -275,6 +275,72 @@ private slots:
         QCOMPARE(TableCellText::text(line, heights, 4), text);
     }
 
+    // The engine tells accents a pixel or two apart by little more than the
+    // word: the ink of the mark shows which it is. A mark is drawn in grey
+    // levels from 1 (faint) to 9 (full ink), from column 8 down from row 1,
+    // over a word of three letters on the baseline at 10; the mark's glyph is
+    // what of it is half dark or more.
+    void theShapeOfAMark_data()
+    {
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QString>("alternative");
+        QTest::addColumn<QStringList>("mark");
+        QTest::addColumn<double>("dotMass");
+        QTest::addColumn<QString>("text");
+        const QStringList pin{"P", "i", "n"};
+        QTest::newRow("a dot over an i") << pin << QString() << QStringList{"..99", "..99"} << 0.0 << "Pin";
+        QTest::newRow("an acute over an i") << pin << QString() << QStringList{"...58", "..85."} << 0.0 << "P\u00edn";
+        QTest::newRow("an acute read as a dot above") << QStringList{"T", "\u0117", "n"} << QString()
+                                                      << QStringList{"....58", "...85."} << 0.0 << "T\u00e9n";
+        QTest::newRow("a circumflex, heavier than the table's dots")
+            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 1.4 << "P\u00een";
+        QTest::newRow("the same mark where the dots are as heavy")
+            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 2.4 << "Pin";
+        QTest::newRow("a bar whose ends stand on two rows is a tilde")
+            << QStringList{"S", "\u0101", "o"} << QStringLiteral("\u00e3") << QStringList{"..683.", "....75"} << 0.0
+            << "S\u00e3o";
+        QTest::newRow("a level bar stays a bar")
+            << QStringList{"S", "\u0101", "o"} << QStringLiteral("\u00e3") << QStringList{"", "..8888"} << 0.0
+            << "S\u0101o";
+    }
+
+    void theShapeOfAMark()
+    {
+        QFETCH(QStringList, read);
+        QFETCH(QString, alternative);
+        QFETCH(QStringList, mark);
+        QFETCH(double, dotMass);
+        QFETCH(QString, text);
+        // A capital, then the marked letter (an i a stroke, anything else
+        // as wide as an e), then a small letter.
+        const bool i = read[1] == QLatin1String("i");
+        const QRect body = i ? QRect(QPoint(10, 4), QPoint(11, 10)) : QRect(QPoint(9, 4), QPoint(15, 10));
+        Line word = measured({{read[0], 0, 7}, {read[1], body.left() - 1, body.right() + 1}, {read[2], 17, 23}},
+                             {QRect(QPoint(0, 2), QPoint(7, 10)), body, QRect(QPoint(17, 4), QPoint(23, 10))});
+        if (!alternative.isEmpty())
+            word.symbols[1].alternatives = {{alternative, 0}};
+        word.ink = QImage(30, 12, QImage::Format_Grayscale8);
+        word.ink.fill(255);
+        QRect glyph;
+        for (int row = 0; row < mark.size(); ++row) {
+            for (int column = 0; column < mark[row].size(); ++column) {
+                if (!mark[row][column].isDigit())
+                    continue;
+                const int level = mark[row][column].digitValue();
+                *(word.ink.scanLine(1 + row) + 8 + column) = uchar(255 - level * 255 / 9);
+                if (level >= 5)
+                    glyph = glyph.united(QRect(8 + column, 1 + row, 1, 1));
+            }
+        }
+        word.glyphs.append({glyph, glyph.top()});
+        std::sort(word.glyphs.begin(), word.glyphs.end(), [](const TableCellText::Glyph &a, const TableCellText::Glyph &b) {
+            return a.box.left() + a.box.right() < b.box.left() + b.box.right();
+        });
+        TableCellText::Heights heights{6, 8, 0, {}};
+        heights.dotMass = dotMass;
+        QCOMPARE(TableCellText::text(word, heights, 4), text);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

@@ -416,8 +416,101 @@ void addPassedOverSigns(TableCellText::Line &line, const TableCellText::Heights 
 }
 
 namespace {
+// The shape of the ink of a mark above a letter, from the grey of its pixels
+// and of those around it (the thin ends of an accent are fainter than the
+// threshold that found it).
+struct MarkShape {
+    double mass = 0;      // in fully dark pixels
+    // How the ink leans: the correlation of its columns with its rows, below
+    // zero where it rises to the right as an acute does. A dot, a ring and a
+    // bar are symmetric: however they fall on the pixels, their ink's rows
+    // and columns are independent.
+    double slant = 0;
+    int columns = 0;      // columns with a half-dark pixel or more
+    double spread = 0;    // the deviation of its rows, in pixels
+    // How much wider its ink is below its middle than above, in pixels: a
+    // circumflex opens downwards, a caron upwards; a dot or a bar does not.
+    double opening = 0;
+};
+
+// The marks above a letter: glyphs of no character of their own wholly above
+// it, within its width.
+QList<QRect> marksOver(const TableCellText::Line &line, const QList<int> &main, const QRect &body)
+{
+    QList<QRect> marks;
+    for (int g = 0; g < line.glyphs.size(); ++g) {
+        const QRect &mark = line.glyphs[g].box;
+        if (!main.contains(g) && mark.bottom() < body.top() && mark.right() >= body.left() && mark.left() <= body.right())
+            marks.append(mark);
+    }
+    return marks;
+}
+
+MarkShape markShape(const TableCellText::Line &line, const QRect &mark, const QRect &body, const QList<int> &main)
+{
+    MarkShape shape;
+    if (line.ink.isNull() || line.ink.format() != QImage::Format_Grayscale8)
+        return shape;
+    const QRect area = QRect(QPoint(mark.left() - 1, mark.top() - 1), QPoint(mark.right() + 1, body.top() - 1))
+                           .intersected(line.ink.rect());
+    // The ink of the area, but for the letters beside it and the grey fringe of their strokes.
+    struct Pixel {
+        int x, y;
+        double weight;
+    };
+    QList<Pixel> ink;
+    QList<double> columnPeak(std::max(0, area.width()), 0.0);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *row = line.ink.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double weight = (255 - row[x]) / 255.0;
+            if (weight < 0.1 || std::any_of(main.begin(), main.end(), [&](int g) {
+                    return g >= 0 && line.glyphs[g].box != body && line.glyphs[g].box.adjusted(-1, 0, 1, 0).contains(x, y);
+                }))
+                continue;
+            ink.append({x, y, weight});
+            columnPeak[x - area.left()] = std::max(columnPeak[x - area.left()], weight);
+        }
+    }
+    // Weighted sums of 1, x, y, x², y² and xy over the pixels below (or
+    // above) a row, or all of them.
+    struct Moments {
+        double w = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+        void add(const Pixel &p)
+        {
+            w += p.weight;
+            x += p.weight * p.x;
+            y += p.weight * p.y;
+            xx += p.weight * p.x * p.x;
+            yy += p.weight * p.y * p.y;
+            xy += p.weight * p.x * p.y;
+        }
+        double varianceX() const { return std::max(0.0, xx / w - (x / w) * (x / w)); }
+        double varianceY() const { return std::max(0.0, yy / w - (y / w) * (y / w)); }
+    };
+    Moments all;
+    for (const Pixel &p : ink)
+        all.add(p);
+    if (all.w <= 0)
+        return shape;
+    shape.mass = all.w;
+    const double vx = all.varianceX(), vy = all.varianceY();
+    const double cxy = all.xy / all.w - (all.x / all.w) * (all.y / all.w);
+    shape.slant = vx > 0.01 && vy > 0.01 ? cxy / std::sqrt(vx * vy) : 0;
+    shape.spread = std::sqrt(vy);
+    Moments upper, lower;
+    for (const Pixel &p : ink)
+        (p.y > all.y / all.w ? lower : upper).add(p);
+    if (upper.w > 0.3 && lower.w > 0.3)
+        shape.opening = std::sqrt(lower.varianceX()) - std::sqrt(upper.varianceX());
+    shape.columns = int(std::count_if(columnPeak.begin(), columnPeak.end(), [](double w) { return w >= 0.5; }));
+    return shape;
+}
+}
+
+namespace {
 struct HeightSamples {
-    QList<double> small, capitals, ones, figures;
+    QList<double> small, capitals, ones, figures, dots;
     QMap<QString, QList<double>> widths;
 };
 
@@ -437,6 +530,10 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
             const bool alone = (s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0);
             if (alone)
                 samples.widths[text].append(line.glyphs[main[s]].box.width());
+            if (alone && (text == QLatin1String("i") || text == QLatin1String("j"))) {
+                if (const QList<QRect> marks = marksOver(line, main, line.glyphs[main[s]].box); marks.size() == 1)
+                    samples.dots.append(markShape(line, marks[0], line.glyphs[main[s]].box, main).mass);
+            }
             if (text[0].isDigit())
                 (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
             if (alone && QStringLiteral("aemnr").contains(text[0]))
@@ -455,7 +552,8 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
     const double room = samples.ones.isEmpty() || samples.figures.isEmpty()
         ? 0
         : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
-    Heights result{median(samples.small), median(samples.capitals), room, {}};
+    Heights result{median(samples.small), median(samples.capitals), room, {}, {}};
+    result.dotMass = median(samples.dots);
     // A glyph that touches its neighbour only ever widens the character's
     // ink ("rf", "ff" in one blob), and such blobs may be most of a
     // character's samples: one character alone is as wide as its narrower glyphs.
@@ -677,15 +775,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             const QRect &placed = line.symbols[s].box;
             const bool over = std::abs(placed.left() + placed.right() - glyph.box.left() - glyph.box.right())
                 <= glyph.box.width();
-            // The marks above the letter: glyphs of no character of their
-            // own wholly above it, within its width.
-            QList<QRect> marks;
-            for (int g = 0; g < line.glyphs.size(); ++g) {
-                const QRect &mark = line.glyphs[g].box;
-                if (!main.contains(g) && mark.bottom() < glyph.box.top() && mark.right() >= glyph.box.left()
-                    && mark.left() <= glyph.box.right())
-                    marks.append(mark);
-            }
+            const QList<QRect> marks = marksOver(line, main, glyph.box);
             // A diaeresis is two dots, and no accent but the ring of an Å is
             // drawn close enough to join its capital: an a with one round
             // mark (as high as wide, three pixels or more) is an å where the
@@ -705,6 +795,43 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 if ((single && isA && dots && roundMark && weighed(line.symbols[s], ring, 0)) || joined) {
                     doubt += symbol;
                     symbol = joined ? QStringLiteral("\u00c5") : ring;
+                }
+            }
+            // The engine tells accents of a pixel or two apart by little more
+            // than the word: the ink's lean tells an acute from a dot, a bar
+            // or a tilde (which are level or waved, and wider), and a bar
+            // from a tilde (whose two ends stand on different rows).
+            if (const QString bare = symbol.normalized(QString::NormalizationForm_D);
+                glyph.box.width() <= widest && marks.size() == 1 && !bare.isEmpty() && bare[0].isLetter()
+                && bare.size() <= 2) {
+                const QChar accent = bare.size() == 2 ? bare[1] : QChar();
+                const MarkShape mark = markShape(line, marks[0], glyph.box, main);
+                const auto with = [&](char16_t combining) {
+                    return (QString(bare[0]) + QChar(combining)).normalized(QString::NormalizationForm_C);
+                };
+                const QString acute = with(0x0301);
+                const QString tilde = with(0x0303);
+                const bool leans = mark.mass >= 0.8 && mark.slant <= -0.4 && mark.columns <= 3;
+                if (leans && acute.size() == 1 && acute != symbol
+                    && ((accent.isNull() && (bare[0] == QLatin1Char('i') || weighed(line.symbols[s], acute, 0)))
+                        || accent == QChar(0x0307)
+                        || (accent == QChar(0x0304) && weighed(line.symbols[s], acute, 0))
+                        || (accent == QChar(0x0303) && mark.columns <= 2 && weighed(line.symbols[s], acute, 0)))) {
+                    doubt += symbol;
+                    symbol = acute;
+                } else if (const QString circumflex = with(0x0302);
+                           circumflex.size() == 1 && mark.opening >= 0.3 && std::abs(mark.slant) < 0.4
+                           && (accent == QChar(0x0304)
+                               || (accent.isNull() && bare[0] == QLatin1Char('i') && heights.dotMass > 0
+                                   && mark.mass >= heights.dotMass * 1.5))
+                           && weighed(line.symbols[s], circumflex, 0)) {
+                    // An i's dot as wide as a circumflex, opening downwards, is one.
+                    doubt += symbol;
+                    symbol = circumflex;
+                } else if (accent == QChar(0x0304) && tilde.size() == 1 && mark.spread >= 0.35
+                           && std::abs(mark.slant) >= 0.3 && weighed(line.symbols[s], tilde, 0)) {
+                    doubt += symbol;
+                    symbol = tilde;
                 }
             }
             // An accent standing apart shows the letter's body, at the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -40,6 +41,9 @@ public:
         // Runs of glyphs that no word space separates, and the glyphs.
         QList<QRect> inkWords;
         QList<Glyph> glyphs;
+        // The image the boxes lie in, grey with the ink at 0 and the page at
+        // 255, where it is at hand: the shape of an accent is read from it.
+        QImage ink;
     };
     // The heights of lower-case letters and of capitals above the baseline,
     // and the room a figure one has on each side beyond its ink, in pixels:
@@ -53,6 +57,8 @@ public:
         // narrower (the lower quartile), where the table shows it twice or more.
         QMap<QString, double> widths;
         QMap<QString, double> narrowWidths;
+        // How much ink the dot of an i holds, in fully dark pixels, where known.
+        double dotMass = 0;
     };
 
     // How high lower-case letters and capitals stand in the lines of a table,

@@ -257,6 +257,7 @@ TableStructureRecognizer::Result TableStructureRecognizer::recognize(const QImag
         QList<TableCellText::Line> lines;
         for (const QList<int> &line : TableGridBuilder::groupIntoLines(boxes, order)) {
             TableCellText::Line cellLine;
+            cellLine.ink = erased;
             QRect extent;
             int wordIndex = 0;
             for (int i : line) {
