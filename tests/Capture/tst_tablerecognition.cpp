@@ -353,6 +353,24 @@ private slots:
         for (const auto &[name, style] : markStyles)
             QTest::newRow(qPrintable(QStringLiteral("the shape of an accent: ") + QString::fromUtf8(name)))
                 << drawTable(marked, style) << plainCells(marked);
+        // Many fonts draw a small l higher than capitals and figures: the
+        // height of a stroke tells "lm" and "lx" from "Im" and "1x".
+        const QList<QStringList> units{{"Unit", "Symbol", "Quantity", "Factor"},
+                                       {"lumen", "lm", "luminous flux", "1"},
+                                       {"lux", "lx", "illuminance", "1"},
+                                       {"kilojoule", "kJ", "energy", "1e3"},
+                                       {"becquerel", "Bq", "activity", "1"},
+                                       {"millivolt", "mV", "voltage", "1e-3"},
+                                       {"candela", "cd", "luminous intensity", "1"}};
+        const QList<std::pair<const char *, Style>> unitStyles{
+            {"dark, rule under the header", styled(QStringLiteral("DejaVu Sans"), 13, true, Rules::underHeader)},
+            {"dark zebra", styled(QStringLiteral("DejaVu Sans"), 14, true, Rules::zebra)},
+            {"monospaced", styled(QStringLiteral("DejaVu Sans Mono"), 14, false, Rules::grid)},
+            {"monospaced, 13 px", styled(QStringLiteral("DejaVu Sans Mono"), 13, false, Rules::underHeader)},
+        };
+        for (const auto &[name, style] : unitStyles)
+            QTest::newRow(qPrintable(QStringLiteral("a stroke's height: ") + QString::fromUtf8(name)))
+                << drawTable(units, style) << plainCells(units);
         // A capital I is one upright stroke in sans-serif fonts, as a small
         // l is: at the start of a name or symbol, among names and symbols
         // that begin with capitals, it was read as an l.

@@ -341,6 +341,38 @@ private slots:
         QCOMPARE(TableCellText::text(word, heights, 4), text);
     }
 
+    // Where a table's ascenders stand a pixel above its capitals (10 px to
+    // 9), a stroke's height tells a small l from a capital I or a one.
+    void theHeightOfAStroke_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<double>("ones");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an I as high as the ascenders") << "Im" << -1 << 9.0 << "lm";
+        QTest::newRow("an I as high as the capitals") << "Im" << 0 << 9.0 << "Im";
+        QTest::newRow("a one as high as the ascenders") << "1x" << -1 << 9.0 << "lx";
+        QTest::newRow("a one where the table's ones stand as high") << "1x" << -1 << 10.0 << "1x";
+        QTest::newRow("a one where the table shows none in its numbers") << "1x" << -1 << 0.0 << "1x";
+        QTest::newRow("an l as high as the capitals, I weighed") << "lm" << 0 << 9.0 << "Im";
+    }
+
+    void theHeightOfAStroke()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, top);
+        QFETCH(double, ones);
+        QFETCH(QString, text);
+        Line word = line({{read.left(1), 0}, {read.mid(1), 0}}, {0, 8}, {{0, 13}});
+        word.glyphs[0].box.setTop(top);
+        word.symbols[0].alternatives = {{QStringLiteral("I"), 0}};
+        TableCellText::Heights heights{6, 9, 0, {}};
+        heights.ascenderHeight = 10;
+        heights.letterHeight = 9;
+        heights.figureHeight = ones;
+        QCOMPARE(TableCellText::text(word, heights, 4), text);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

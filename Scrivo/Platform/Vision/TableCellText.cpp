@@ -510,7 +510,11 @@ MarkShape markShape(const TableCellText::Line &line, const QRect &mark, const QR
 
 namespace {
 struct HeightSamples {
-    QList<double> small, capitals, ones, figures, dots;
+    QList<double> small, capitals, ascenders, ones, figures, dots;
+    // Heights of capital letters alone and of figures alone (but for the one).
+    QList<double> letterCapitals, figureTops;
+    // Heights of ones read in numbers.
+    QList<double> oneTops;
     QMap<QString, QList<double>> widths;
 };
 
@@ -540,6 +544,22 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
                 samples.small.append(height);
             else if (alone && QStringLiteral("ABDEFHLMNPRTU0123456789").contains(text[0]))
                 samples.capitals.append(height);
+            else if (alone && QStringLiteral("bdhk").contains(text[0]))
+                samples.ascenders.append(height);
+            if (alone && text == QLatin1String("1")) {
+                bool number = true;
+                for (const TableCellText::Symbol &other : line.symbols) {
+                    if (other.word == line.symbols[s].word && other.text.size() == 1
+                        && !QStringLiteral("0123456789.,:+-e").contains(other.text[0]))
+                        number = false;
+                }
+                if (number)
+                    samples.oneTops.append(height);
+            }
+            if (alone && QStringLiteral("ABDEFHLMNPRTU").contains(text[0]))
+                samples.letterCapitals.append(height);
+            else if (alone && QStringLiteral("023456789").contains(text[0]))
+                samples.figureTops.append(height);
         }
     }
     return samples;
@@ -554,6 +574,17 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
         : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
     Heights result{median(samples.small), median(samples.capitals), room, {}, {}};
     result.dotMass = median(samples.dots);
+    // Only heights the table shows often enough to measure.
+    const auto measured = [](const QList<double> &values) { return values.size() >= 3 ? median(values) : 0.0; };
+    result.ascenderHeight = measured(samples.ascenders);
+    result.letterHeight = measured(samples.letterCapitals);
+    result.figureHeight = measured(samples.figureTops);
+    // A one's flag may reach higher than the other figures (DejaVu Serif):
+    // only the ones the table shows in its numbers tell how high it stands.
+    if (const double one = measured(samples.oneTops); one > result.figureHeight)
+        result.figureHeight = one;
+    else if (one <= 0)
+        result.figureHeight = 0;
     // A glyph that touches its neighbour only ever widens the character's
     // ink ("rf", "ff" in one blob), and such blobs may be most of a
     // character's samples: one character alone is as wide as its narrower glyphs.
@@ -746,6 +777,32 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 const QChar other = symbol == QLatin1String("l") ? QLatin1Char('I') : QLatin1Char('l');
                 if (!doubt.contains(other))
                     doubt += other;
+            }
+            // Where the table's ascenders stand clearly above its capitals
+            // (or its figures), a stroke as high as they are is a small l,
+            // not a capital I (or a figure one), and one as high as the
+            // capitals is no l: a capital I, or a one where the engine
+            // weighed one.
+            if (symbol.size() == 1 && QStringLiteral("lI1").contains(symbol[0]) && single && heights.ascenderHeight > 0) {
+                const double height = baseline - glyph.box.top();
+                // Figures and capitals stand alike where the table shows too few capitals alone.
+                const double capitals = heights.letterHeight > 0 ? heights.letterHeight : heights.capitalHeight;
+                const double below = symbol == QLatin1String("1") ? heights.figureHeight : capitals;
+                const bool higher = below > 0 && heights.ascenderHeight >= below + 1;
+                if (symbol != QLatin1String("l") && higher && std::abs(height - heights.ascenderHeight) <= 0.5) {
+                    doubt.remove(QLatin1Char('l'));
+                    doubt += symbol;
+                    symbol = QStringLiteral("l");
+                } else if (symbol == QLatin1String("l") && capitals > 0 && heights.ascenderHeight >= capitals + 1
+                           && std::abs(height - capitals) <= 0.5) {
+                    if (weighed(line.symbols[s], QStringLiteral("1"), 0) && !doubt.contains(QLatin1Char('1')))
+                        doubt += QLatin1Char('1');
+                    if (weighed(line.symbols[s], QStringLiteral("I"), 0)) {
+                        doubt.remove(QLatin1Char('I'));
+                        doubt += symbol;
+                        symbol = QStringLiteral("I");
+                    }
+                }
             }
             // Figures stand on the line: a round glyph read as a zero or an
             // O whose tail reaches below it is a Q, where the engine took it

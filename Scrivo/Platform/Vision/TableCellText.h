@@ -57,6 +57,12 @@ public:
         // narrower (the lower quartile), where the table shows it twice or more.
         QMap<QString, double> widths;
         QMap<QString, double> narrowWidths;
+        // How high letters with an ascender (b, d, h, k) stand, where the
+        // table shows enough of them; in many fonts higher than capitals.
+        double ascenderHeight = 0;
+        // How high capital letters alone and figures stand, likewise.
+        double letterHeight = 0;
+        double figureHeight = 0;
         // How much ink the dot of an i holds, in fully dark pixels, where known.
         double dotMass = 0;
     };
