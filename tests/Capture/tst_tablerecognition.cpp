@@ -247,6 +247,17 @@ private slots:
         Style mono14{true, false};
         mono14.family = QStringLiteral("DejaVu Sans Mono");
         QTest::newRow("micro signs") << drawTable(times, mono14) << plainCells(times);
+        // ... or as a p, whose bowl closes its top where a micro sign is open.
+        const QList<QStringList> small{{"Unit", "Symbol", "Factor"},   {"picofarad", "pF", "1e-12"},
+                                       {"microsecond", "\u00b5s", "1e-6"}, {"kilojoule", "kJ", "1e3"},
+                                       {"megawatt", "MW", "1e6"},       {"micrometre", "\u00b5m", "1e-6"}};
+        const QList<std::pair<const char *, Style>> microStyles{
+            {"dark serif, 16 px", styled(QStringLiteral("Liberation Serif"), 16, true, Rules::betweenRows)},
+            {"dark serif zebra, 13 px", styled(QStringLiteral("Liberation Serif"), 13, true, Rules::zebra)},
+        };
+        for (const auto &[name, style] : microStyles)
+            QTest::newRow(qPrintable(QStringLiteral("micro signs read as a p: ") + QString::fromUtf8(name)))
+                << drawTable(small, style) << plainCells(small);
         // The engine passed over a decimal point.
         const QList<QStringList> sizes{{"Name", "Size", "Modified"},
                                        {"holiday.png", "2.7 MB", "2023-07-30"},

@@ -373,6 +373,38 @@ private slots:
         QCOMPARE(TableCellText::text(word, heights, 4), text);
     }
 
+    // A p's bowl closes its top; a micro sign is open there, as a u is. The
+    // glyph read as a p stands 7 px above the baseline at 10 and reaches 3
+    // below it, its stem 2 px wide at its left.
+    void aMicroSignReadAsAp_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a bowl") << QStringList{"#####.", "##...#", "##...#", "##...#", "##...#", "##...#", "######"}
+                                << "ps";
+        QTest::newRow("a u with a tail") << QStringList{"##..##", "##..##", "##..##", "##..##", "##..##", "##..##", "######"}
+                                         << "\u00b5s";
+    }
+
+    void aMicroSignReadAsAp()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, text);
+        Line word = measured({{"p", 0, 5}, {"s", 8, 13}},
+                             {QRect(QPoint(0, 4), QPoint(5, 13)), QRect(QPoint(8, 4), QPoint(13, 10))});
+        word.ink = QImage(20, 16, QImage::Format_Grayscale8);
+        word.ink.fill(255);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                // The rows above the line, then the stem's tail below it.
+                const bool ink = y < rows.size() ? rows[y][x] == QLatin1Char('#') : x < 2;
+                if (ink)
+                    word.ink.scanLine(4 + y)[x] = 0;
+            }
+        }
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 10, 0, {}}, 4), text);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

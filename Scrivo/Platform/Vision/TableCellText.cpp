@@ -821,6 +821,27 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 doubt += symbol;
                 symbol = QStringLiteral("\u00b5");
             }
+            // A p's bowl closes its top; a micro sign is a u with a tail, open
+            // at the top between its strokes and joined at the bottom.
+            if (symbol == QLatin1String("p") && single && !line.ink.isNull() && baseline - glyph.box.top() >= 4
+                && line.ink.rect().contains(glyph.box)) {
+                const int bottom = std::min(int(baseline), glyph.box.bottom());
+                const auto darkest = [&](int x, int from, int to) {
+                    int level = 255;
+                    for (int y = from; y <= to; ++y)
+                        level = std::min<int>(level, line.ink.constScanLine(y)[x]);
+                    return (255 - level) / 255.0;
+                };
+                const int halfway = glyph.box.top() + (bottom - glyph.box.top()) / 2;
+                // A column between the strokes left blank from the top to halfway down, ink at its foot.
+                bool open = false;
+                for (int x = glyph.box.left() + 1; x < glyph.box.right() && !open; ++x)
+                    open = darkest(x, glyph.box.top(), halfway - 1) < 0.25 && darkest(x, bottom - 1, bottom) >= 0.5;
+                if (open) {
+                    doubt += symbol;
+                    symbol = QStringLiteral("\u00b5");
+                }
+            }
             int shape = 0;
             int clearShape = 0;
             // Without the engine's doubt the glyph must plainly be this
