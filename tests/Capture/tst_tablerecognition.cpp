@@ -382,6 +382,18 @@ private slots:
         for (const auto &[name, style] : unitStyles)
             QTest::newRow(qPrintable(QStringLiteral("a stroke's height: ") + QString::fromUtf8(name)))
                 << drawTable(units, style) << plainCells(units);
+        // An F whose foot has a serif, read as an E.
+        const QList<QStringList> farads{{"Unit", "Symbol", "Factor"},   {"picofarad", "pF", "1e-12"},
+                                        {"kilojoule", "kJ", "1e3"},     {"becquerel", "Bq", "1"},
+                                        {"megawatt", "MW", "1e6"},      {"millivolt", "mV", "1e-3"}};
+        const QList<std::pair<const char *, Style>> faradStyles{
+            {"rules between rows", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::betweenRows)},
+            {"a rule under the header", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::underHeader)},
+            {"dark zebra", styled(QStringLiteral("Nimbus Mono PS"), 16, true, Rules::zebra)},
+        };
+        for (const auto &[name, style] : faradStyles)
+            QTest::newRow(qPrintable(QStringLiteral("an F read as an E: monospaced 16 px, ") + QString::fromUtf8(name)))
+                << drawTable(farads, style) << plainCells(farads);
         // A capital I is one upright stroke in sans-serif fonts, as a small
         // l is: at the start of a name or symbol, among names and symbols
         // that begin with capitals, it was read as an l.

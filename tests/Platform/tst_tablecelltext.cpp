@@ -405,6 +405,34 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 10, 0, {}}, 4), text);
     }
 
+    // An E has a bar along its foot; an F read as an E has at most a serif.
+    void anEWithoutItsFoot_data()
+    {
+        QTest::addColumn<QString>("foot");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a bar along the foot") << "#######" << "pE";
+        QTest::newRow("a serif") << "####..." << "pF";
+    }
+
+    void anEWithoutItsFoot()
+    {
+        QFETCH(QString, foot);
+        QFETCH(QString, text);
+        Line word = measured({{"p", 0, 6}, {"E", 8, 14}},
+                             {QRect(QPoint(0, 4), QPoint(6, 13)), QRect(QPoint(8, 2), QPoint(14, 10))});
+        word.symbols[1].alternatives = {{QStringLiteral("F"), 0}};
+        word.ink = QImage(20, 16, QImage::Format_Grayscale8);
+        word.ink.fill(255);
+        const QStringList rows{"#######", "##.....", "##.....", "#####..", "##.....", "##.....", "##.....", "##.....", foot};
+        for (int y = 0; y < rows.size(); ++y) {
+            for (int x = 0; x < 7; ++x) {
+                if (rows[y][x] == QLatin1Char('#'))
+                    word.ink.scanLine(2 + y)[8 + x] = 0;
+            }
+        }
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 8, 0, {}}, 4), text);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

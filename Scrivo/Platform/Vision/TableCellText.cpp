@@ -842,6 +842,24 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = QStringLiteral("\u00b5");
                 }
             }
+            // An E has a bar along its foot, an F at most a serif: how far
+            // right the ink of its bottom row reaches against its top row's.
+            if (symbol == QLatin1String("E") && single && !line.ink.isNull() && glyph.box.width() >= 4
+                && line.ink.rect().contains(glyph.box) && weighed(line.symbols[s], QStringLiteral("F"), 0)) {
+                const auto reach = [&](int y) {
+                    const uchar *row = line.ink.constScanLine(y);
+                    for (int x = glyph.box.right(); x >= glyph.box.left(); --x) {
+                        if (row[x] < 128)
+                            return x;
+                    }
+                    return glyph.box.left();
+                };
+                if (reach(glyph.box.bottom()) < reach(glyph.box.top()) - std::max(2, glyph.box.width() / 4)) {
+                    doubt.remove(QLatin1Char('F'));
+                    doubt += symbol;
+                    symbol = QStringLiteral("F");
+                }
+            }
             int shape = 0;
             int clearShape = 0;
             // Without the engine's doubt the glyph must plainly be this
