@@ -287,21 +287,26 @@ private slots:
         QTest::addColumn<QStringList>("mark");
         QTest::addColumn<double>("dotMass");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("strokeBeside");
         const QStringList pin{"P", "i", "n"};
-        QTest::newRow("a dot over an i") << pin << QString() << QStringList{"..99", "..99"} << 0.0 << "Pin";
-        QTest::newRow("an acute over an i") << pin << QString() << QStringList{"...58", "..85."} << 0.0 << "P\u00edn";
+        QTest::newRow("a dot over an i") << pin << QString() << QStringList{"..99", "..99"} << 0.0 << "Pin" << false;
+        QTest::newRow("an acute over an i") << pin << QString() << QStringList{"...58", "..85."} << 0.0 << "P\u00edn" << false;
         QTest::newRow("an acute read as a dot above") << QStringList{"T", "\u0117", "n"} << QString()
-                                                      << QStringList{"....58", "...85."} << 0.0 << "T\u00e9n";
+                                                      << QStringList{"....58", "...85."} << 0.0 << "T\u00e9n" << false;
         QTest::newRow("a circumflex, heavier than the table's dots")
-            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 1.4 << "P\u00een";
+            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 1.4 << "P\u00een" << false;
         QTest::newRow("the same mark where the dots are as heavy")
-            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 2.4 << "Pin";
+            << pin << QStringLiteral("\u00ee") << QStringList{"..89.", ".4..4"} << 2.4 << "Pin" << false;
         QTest::newRow("a bar whose ends stand on two rows is a tilde")
             << QStringList{"S", "\u0101", "o"} << QStringLiteral("\u00e3") << QStringList{"..683.", "....75"} << 0.0
-            << "S\u00e3o";
+            << "S\u00e3o" << false;
         QTest::newRow("a level bar stays a bar")
             << QStringList{"S", "\u0101", "o"} << QStringLiteral("\u00e3") << QStringList{"", "..8888"} << 0.0
-            << "S\u0101o";
+            << "S\u0101o" << false;
+        // A stroke no character was read on stands just left of the dot,
+        // with a faint grey fringe beside it a row lower than the dot.
+        QTest::newRow("a dot beside the fringe of a stroke") << pin << QString() << QStringList{"..99", ".1"} << 0.0
+                                                             << "Pin" << true;
     }
 
     void theShapeOfAMark()
@@ -311,6 +316,7 @@ private slots:
         QFETCH(QStringList, mark);
         QFETCH(double, dotMass);
         QFETCH(QString, text);
+        QFETCH(bool, strokeBeside);
         // A capital, then the marked letter (an i a stroke, anything else
         // as wide as an e), then a small letter.
         const bool i = read[1] == QLatin1String("i");
@@ -333,6 +339,11 @@ private slots:
             }
         }
         word.glyphs.append({glyph, glyph.top()});
+        if (strokeBeside) {
+            for (int y = 1; y <= 10; ++y)
+                *(word.ink.scanLine(y) + 8) = 0;
+            word.glyphs.append({QRect(QPoint(8, 1), QPoint(8, 10)), 1});
+        }
         std::sort(word.glyphs.begin(), word.glyphs.end(), [](const TableCellText::Glyph &a, const TableCellText::Glyph &b) {
             return a.box.left() + a.box.right() < b.box.left() + b.box.right();
         });

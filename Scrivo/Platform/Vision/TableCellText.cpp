@@ -446,14 +446,14 @@ QList<QRect> marksOver(const TableCellText::Line &line, const QList<int> &main, 
     return marks;
 }
 
-MarkShape markShape(const TableCellText::Line &line, const QRect &mark, const QRect &body, const QList<int> &main)
+MarkShape markShape(const TableCellText::Line &line, const QRect &mark, const QRect &body)
 {
     MarkShape shape;
     if (line.ink.isNull() || line.ink.format() != QImage::Format_Grayscale8)
         return shape;
     const QRect area = QRect(QPoint(mark.left() - 1, mark.top() - 1), QPoint(mark.right() + 1, body.top() - 1))
                            .intersected(line.ink.rect());
-    // The ink of the area, but for the letters beside it and the grey fringe of their strokes.
+    // The ink of the area, but for the glyphs beside it and the grey fringe of their strokes.
     struct Pixel {
         int x, y;
         double weight;
@@ -464,8 +464,8 @@ MarkShape markShape(const TableCellText::Line &line, const QRect &mark, const QR
         const uchar *row = line.ink.constScanLine(y);
         for (int x = area.left(); x <= area.right(); ++x) {
             const double weight = (255 - row[x]) / 255.0;
-            if (weight < 0.1 || std::any_of(main.begin(), main.end(), [&](int g) {
-                    return g >= 0 && line.glyphs[g].box != body && line.glyphs[g].box.adjusted(-1, 0, 1, 0).contains(x, y);
+            if (weight < 0.1 || std::any_of(line.glyphs.begin(), line.glyphs.end(), [&](const TableCellText::Glyph &g) {
+                    return g.box != body && g.box != mark && g.box.adjusted(-1, 0, 1, 0).contains(x, y);
                 }))
                 continue;
             ink.append({x, y, weight});
@@ -536,7 +536,7 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
                 samples.widths[text].append(line.glyphs[main[s]].box.width());
             if (alone && (text == QLatin1String("i") || text == QLatin1String("j"))) {
                 if (const QList<QRect> marks = marksOver(line, main, line.glyphs[main[s]].box); marks.size() == 1)
-                    samples.dots.append(markShape(line, marks[0], line.glyphs[main[s]].box, main).mass);
+                    samples.dots.append(markShape(line, marks[0], line.glyphs[main[s]].box).mass);
             }
             if (text[0].isDigit())
                 (text[0] == QLatin1Char('1') ? samples.ones : samples.figures).append(line.glyphs[main[s]].box.width());
@@ -901,7 +901,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 glyph.box.width() <= widest && marks.size() == 1 && !bare.isEmpty() && bare[0].isLetter()
                 && bare.size() <= 2) {
                 const QChar accent = bare.size() == 2 ? bare[1] : QChar();
-                const MarkShape mark = markShape(line, marks[0], glyph.box, main);
+                const MarkShape mark = markShape(line, marks[0], glyph.box);
                 const auto with = [&](char16_t combining) {
                     return (QString(bare[0]) + QChar(combining)).normalized(QString::NormalizationForm_C);
                 };
