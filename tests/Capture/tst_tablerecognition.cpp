@@ -138,6 +138,13 @@ class TableRecognitionTest : public QObject
 private slots:
     void recognisesDrawnTables_data()
     {
+        // One drawn table in several styles, a row for each.
+        const auto inStyles = [](const char *fault, const QList<QStringList> &table,
+                                 const QList<std::pair<const char *, Style>> &styles) {
+            for (const auto &[name, style] : styles)
+                QTest::newRow(qPrintable(QString::fromUtf8(fault) + QStringLiteral(": ") + QString::fromUtf8(name)))
+                    << drawTable(table, style) << plainCells(table);
+        };
         QTest::addColumn<QImage>("image");
         QTest::addColumn<ScrivoTable>("expected");   // empty: no table detected
 
@@ -255,9 +262,7 @@ private slots:
             {"dark serif, 16 px", styled(QStringLiteral("Liberation Serif"), 16, true, Rules::betweenRows)},
             {"dark serif zebra, 13 px", styled(QStringLiteral("Liberation Serif"), 13, true, Rules::zebra)},
         };
-        for (const auto &[name, style] : microStyles)
-            QTest::newRow(qPrintable(QStringLiteral("micro signs read as a p: ") + QString::fromUtf8(name)))
-                << drawTable(small, style) << plainCells(small);
+        inStyles("micro signs read as a p", small, microStyles);
         // The engine passed over a decimal point.
         const QList<QStringList> sizes{{"Name", "Size", "Modified"},
                                        {"holiday.png", "2.7 MB", "2023-07-30"},
@@ -347,9 +352,7 @@ private slots:
             {"a small \u00ee, dark monospaced zebra", styled(QStringLiteral("DejaVu Sans Mono"), 14, true, Rules::zebra)},
             {"a small \u00ee, ruled", styled(QStringLiteral("DejaVu Sans"), 14, false, Rules::grid)},
         };
-        for (const auto &[name, style] : accentStyles)
-            QTest::newRow(qPrintable(QStringLiteral("accents in the ink: ") + QString::fromUtf8(name)))
-                << drawTable(nordic, style) << plainCells(nordic);
+        inStyles("accents in the ink", nordic, accentStyles);
         // Small type draws an acute and a dot, a circumflex and a bar, a
         // pixel or two apart: the lean and the opening of the ink tell them.
         const QList<QStringList> marked{{"City", "Country"},   {"Reykjavík", "Iceland"}, {"Poznań", "Poland"},
@@ -361,9 +364,7 @@ private slots:
             {"sans-serif, 12 px", styled(QStringLiteral("Nimbus Sans"), 12, false, Rules::underHeader)},
             {"monospaced zebra, 13 px", styled(QStringLiteral("Nimbus Mono PS"), 13, false, Rules::zebra)},
         };
-        for (const auto &[name, style] : markStyles)
-            QTest::newRow(qPrintable(QStringLiteral("the shape of an accent: ") + QString::fromUtf8(name)))
-                << drawTable(marked, style) << plainCells(marked);
+        inStyles("the shape of an accent", marked, markStyles);
         // Many fonts draw a small l higher than capitals and figures: the
         // height of a stroke tells "lm" and "lx" from "Im" and "1x".
         const QList<QStringList> units{{"Unit", "Symbol", "Quantity", "Factor"},
@@ -379,21 +380,17 @@ private slots:
             {"monospaced", styled(QStringLiteral("DejaVu Sans Mono"), 14, false, Rules::grid)},
             {"monospaced, 13 px", styled(QStringLiteral("DejaVu Sans Mono"), 13, false, Rules::underHeader)},
         };
-        for (const auto &[name, style] : unitStyles)
-            QTest::newRow(qPrintable(QStringLiteral("a stroke's height: ") + QString::fromUtf8(name)))
-                << drawTable(units, style) << plainCells(units);
+        inStyles("a stroke's height", units, unitStyles);
         // An F whose foot has a serif, read as an E.
         const QList<QStringList> farads{{"Unit", "Symbol", "Factor"},   {"picofarad", "pF", "1e-12"},
                                         {"kilojoule", "kJ", "1e3"},     {"becquerel", "Bq", "1"},
                                         {"megawatt", "MW", "1e6"},      {"millivolt", "mV", "1e-3"}};
         const QList<std::pair<const char *, Style>> faradStyles{
-            {"rules between rows", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::betweenRows)},
-            {"a rule under the header", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::underHeader)},
-            {"dark zebra", styled(QStringLiteral("Nimbus Mono PS"), 16, true, Rules::zebra)},
+            {"monospaced 16 px, rules between rows", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::betweenRows)},
+            {"monospaced 16 px, a rule under the header", styled(QStringLiteral("Nimbus Mono PS"), 16, false, Rules::underHeader)},
+            {"monospaced 16 px, dark zebra", styled(QStringLiteral("Nimbus Mono PS"), 16, true, Rules::zebra)},
         };
-        for (const auto &[name, style] : faradStyles)
-            QTest::newRow(qPrintable(QStringLiteral("an F read as an E: monospaced 16 px, ") + QString::fromUtf8(name)))
-                << drawTable(farads, style) << plainCells(farads);
+        inStyles("an F read as an E", farads, faradStyles);
         // A capital I is one upright stroke in sans-serif fonts, as a small
         // l is: at the start of a name or symbol, among names and symbols
         // that begin with capitals, it was read as an l.
@@ -405,9 +402,7 @@ private slots:
             {"dark zebra, 12 px", styled(QStringLiteral("DejaVu Sans"), 12, true, Rules::zebra)},
             {"rules between rows, 15 px", styled(QStringLiteral("Liberation Sans"), 15, false, Rules::betweenRows)},
         };
-        for (const auto &[name, style] : strokeStyles)
-            QTest::newRow(qPrintable(QStringLiteral("an I is a stroke: ") + QString::fromUtf8(name)))
-                << drawTable(elements, style) << plainCells(elements);
+        inStyles("an I is a stroke", elements, strokeStyles);
         {
             QImage prose(520, 110, QImage::Format_RGB32);
             prose.fill(Qt::white);

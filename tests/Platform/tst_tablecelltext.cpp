@@ -244,6 +244,31 @@ private slots:
         return result;
     }
 
+    // Draws rows of pixels into a line's grey image (30 x 16, white), the
+    // first at the given point: "#" is full ink, a digit a grey from 1
+    // (faint) to 9 (full ink), anything else page. Returns the box of what is
+    // half dark or more, as the glyph found there.
+    static QRect draw(Line &line, const QStringList &rows, QPoint at)
+    {
+        if (line.ink.isNull()) {
+            line.ink = QImage(30, 16, QImage::Format_Grayscale8);
+            line.ink.fill(255);
+        }
+        QRect dark;
+        for (int row = 0; row < rows.size(); ++row) {
+            for (int column = 0; column < rows[row].size(); ++column) {
+                const QChar c = rows[row][column];
+                const int level = c == QLatin1Char('#') ? 9 : c.isDigit() ? c.digitValue() : 0;
+                if (level == 0)
+                    continue;
+                line.ink.scanLine(at.y() + row)[at.x() + column] = uchar(255 - level * 255 / 9);
+                if (level >= 5)
+                    dark = dark.united(QRect(at.x() + column, at.y() + row, 1, 1));
+            }
+        }
+        return dark;
+    }
+
     // Glyphs that touch ("lv", "vil" in one blob) beside an i whose dot
     // stands apart: the dot is no letter's glyph, the blob holds each of
     // its letters.
@@ -325,25 +350,10 @@ private slots:
                              {QRect(QPoint(0, 2), QPoint(7, 10)), body, QRect(QPoint(17, 4), QPoint(23, 10))});
         if (!alternative.isEmpty())
             word.symbols[1].alternatives = {{alternative, 0}};
-        word.ink = QImage(30, 12, QImage::Format_Grayscale8);
-        word.ink.fill(255);
-        QRect glyph;
-        for (int row = 0; row < mark.size(); ++row) {
-            for (int column = 0; column < mark[row].size(); ++column) {
-                if (!mark[row][column].isDigit())
-                    continue;
-                const int level = mark[row][column].digitValue();
-                *(word.ink.scanLine(1 + row) + 8 + column) = uchar(255 - level * 255 / 9);
-                if (level >= 5)
-                    glyph = glyph.united(QRect(8 + column, 1 + row, 1, 1));
-            }
-        }
+        const QRect glyph = draw(word, mark, {8, 1});
         word.glyphs.append({glyph, glyph.top()});
-        if (strokeBeside) {
-            for (int y = 1; y <= 10; ++y)
-                *(word.ink.scanLine(y) + 8) = 0;
-            word.glyphs.append({QRect(QPoint(8, 1), QPoint(8, 10)), 1});
-        }
+        if (strokeBeside)
+            word.glyphs.append({draw(word, QStringList(10, QStringLiteral("#")), {8, 1}), 1});
         std::sort(word.glyphs.begin(), word.glyphs.end(), [](const TableCellText::Glyph &a, const TableCellText::Glyph &b) {
             return a.box.left() + a.box.right() < b.box.left() + b.box.right();
         });
@@ -403,16 +413,8 @@ private slots:
         QFETCH(QString, text);
         Line word = measured({{"p", 0, 5}, {"s", 8, 13}},
                              {QRect(QPoint(0, 4), QPoint(5, 13)), QRect(QPoint(8, 4), QPoint(13, 10))});
-        word.ink = QImage(20, 16, QImage::Format_Grayscale8);
-        word.ink.fill(255);
-        for (int y = 0; y < 10; ++y) {
-            for (int x = 0; x < 6; ++x) {
-                // The rows above the line, then the stem's tail below it.
-                const bool ink = y < rows.size() ? rows[y][x] == QLatin1Char('#') : x < 2;
-                if (ink)
-                    word.ink.scanLine(4 + y)[x] = 0;
-            }
-        }
+        // The rows above the line, then the stem's tail below it.
+        draw(word, rows + QStringList(3, QStringLiteral("##")), {0, 4});
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 10, 0, {}}, 4), text);
     }
 
@@ -432,15 +434,7 @@ private slots:
         Line word = measured({{"p", 0, 6}, {"E", 8, 14}},
                              {QRect(QPoint(0, 4), QPoint(6, 13)), QRect(QPoint(8, 2), QPoint(14, 10))});
         word.symbols[1].alternatives = {{QStringLiteral("F"), 0}};
-        word.ink = QImage(20, 16, QImage::Format_Grayscale8);
-        word.ink.fill(255);
-        const QStringList rows{"#######", "##.....", "##.....", "#####..", "##.....", "##.....", "##.....", "##.....", foot};
-        for (int y = 0; y < rows.size(); ++y) {
-            for (int x = 0; x < 7; ++x) {
-                if (rows[y][x] == QLatin1Char('#'))
-                    word.ink.scanLine(2 + y)[8 + x] = 0;
-            }
-        }
+        draw(word, {"#######", "##.....", "##.....", "#####..", "##.....", "##.....", "##.....", "##.....", foot}, {8, 2});
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 8, 0, {}}, 4), text);
     }
 
