@@ -42,6 +42,10 @@ deb: build
 # system libraries are suppressed in scripts/lsan-suppressions.txt.
 ASAN_DIR ?= build-asan
 FUZZ_SECONDS ?= 60
+# Sanitized tests run several times slower and the end-to-end ones share one
+# X server and its clipboard: fewer at once, so that their waits do not run
+# out on a loaded machine.
+ASAN_TEST_JOBS ?= $(shell n=$$(( $$(nproc) / 2 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 6 ] && n=6; echo $$n)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0
@@ -53,7 +57,7 @@ asan-configure: deps
 
 asan-test: asan-configure
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) scripts/with-display ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) scripts/with-display ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(ASAN_TEST_JOBS)
 
 fuzz: asan-configure
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target fuzzers
