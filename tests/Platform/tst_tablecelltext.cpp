@@ -438,6 +438,44 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 8, 0, {}}, 4), text);
     }
 
+    // A serif font draws an l's top as a flag left of its stem and an I's
+    // with serifs on both sides; a sans-serif font draws both as a bare
+    // stroke. The cell "lm" in a column of symbols that mostly begin with
+    // a capital: only a bare stroke is left to the column.
+    void theTopOfAStroke_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("inColumn");
+        QTest::newRow("an l with a flag, I weighed") << "l" << "5#9." << "lm" << "lm";
+        QTest::newRow("an I with a flag, l weighed") << "I" << "5#9." << "lm" << "lm";
+        QTest::newRow("an l with serifs on both sides, I weighed") << "l" << "5##5" << "Im" << "Im";
+        QTest::newRow("a bare stroke") << "l" << ".##." << "lm" << "Im";
+    }
+
+    void theTopOfAStroke()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, top);
+        QFETCH(QString, cell);
+        QFETCH(QString, inColumn);
+        Line word = measured({{read, 0, 4}, {"m", 6, 13}}, {});
+        const QRect stroke = draw(word, QStringList{top} + QStringList(9, QStringLiteral(".##.")), {1, 0});
+        word.glyphs = {{stroke, stroke.top()}, {QRect(QPoint(6, 3), QPoint(13, 9)), 3}};
+        word.inkWords = {stroke.united(word.glyphs[1].box)};
+        word.symbols[0].alternatives = {{read == QLatin1String("l") ? QStringLiteral("I") : QStringLiteral("l"), 40}};
+        const TableCellText::Reading reading = TableCellText::reading(word, TableCellText::Heights{6, 9, 0, {}}, 4);
+        QCOMPARE(reading.text, cell);
+        QList<QList<TableCellText::Reading>> columns{{{"Symbol", {"", "", "", "", "", ""}},
+                                                     {"Bq", {"", ""}},
+                                                     {"Gy", {"", ""}},
+                                                     {"Sv", {"", ""}},
+                                                     reading}};
+        TableCellText::harmonizeColumns(columns);
+        QCOMPARE(columns[0][4].text, inColumn);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

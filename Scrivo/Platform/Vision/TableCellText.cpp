@@ -265,6 +265,61 @@ QList<Blank> blanks(const QList<QRect> &inkWords)
     return result;
 }
 
+// How an upright stroke's top is drawn against its stem, from the ink of the
+// top row and of a row of the stem alone: a serif font draws an l's top as
+// a flag left of its stem and an I's with serifs on both sides.
+enum class StrokeTop { Unknown, Bare, Flag, Serifs };
+
+StrokeTop strokeTop(const QImage &ink, const QRect &glyph, int stemRow)
+{
+    // With the glyph's fringe, fainter than what found its box.
+    const QRect box = glyph.adjusted(-1, 0, 1, 0);
+    if (ink.isNull() || !ink.rect().contains(box) || stemRow <= box.top() + 1 || stemRow > box.bottom())
+        return StrokeTop::Unknown;
+    // The page about the glyph: a zebra row is shaded.
+    int page = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar *row = ink.constScanLine(y);
+        for (int x = box.left(); x <= box.right(); ++x)
+            page = std::max<int>(page, row[x]);
+    }
+    if (page < 128)
+        return StrokeTop::Unknown;
+    // The edges of the row's ink to a fraction of a pixel: as wide as the
+    // ink it holds, about its centre. A stroke seldom falls on whole pixels,
+    // and a small serif is fainter than any threshold. Only the run of ink
+    // about the row's darkest pixel counts, not a neighbour's fringe.
+    const auto edges = [&](int y) {
+        const uchar *row = ink.constScanLine(y);
+        int darkest = box.left();
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (row[x] < row[darkest])
+                darkest = x;
+        }
+        int from = darkest, to = darkest;
+        while (from > box.left() && row[from - 1] < page - 7)
+            --from;
+        while (to < box.right() && row[to + 1] < page - 7)
+            ++to;
+        double mass = 0, moment = 0;
+        for (int x = from; x <= to; ++x) {
+            const double dark = double(page - row[x]) / page;
+            mass += dark;
+            moment += dark * x;
+        }
+        const double centre = mass > 0 ? moment / mass : 0;
+        return std::pair{centre - mass / 2, centre + mass / 2};
+    };
+    const auto [stemLeft, stemRight] = edges(stemRow);
+    const auto [topLeft, topRight] = edges(box.top());
+    if (stemRight - stemLeft < 0.5 || topRight - topLeft < 0.5)
+        return StrokeTop::Unknown;
+    const double left = stemLeft - topLeft, right = topRight - stemRight;
+    if (left < 0.2)
+        return StrokeTop::Bare;
+    return right >= 0.22 ? StrokeTop::Serifs : right <= 0.12 ? StrokeTop::Flag : StrokeTop::Unknown;
+}
+
 // Whether the engine took the character for the other one too, with some confidence.
 bool weighed(const TableCellText::Symbol &symbol, const QString &other, float confidence = 5)
 {
@@ -737,6 +792,39 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             const QString one = other.normalized(QString::NormalizationForm_C);
             if ((confidence >= 5 || lookAlikes(symbol, one)) && one.size() == 1 && !doubt.contains(one))
                 doubt += one;
+        }
+        // A serif font's l and I, told apart by their tops; on a blob
+        // with a small letter beside it the stroke alone rises above the
+        // small letters.
+        if (symbol == QLatin1String("l") || symbol == QLatin1String("I")) {
+            const bool own = main[s] >= 0;
+            const int g = own ? main[s]
+                : s + 1 < main.size() && main[s + 1] >= 0 ? main[s + 1]
+                : s > 0 && main[s - 1] >= 0 ? main[s - 1] : -1;
+            const int n = int(main.size());
+            // The characters read on the stroke's glyph besides it.
+            bool small = true, shared = false;
+            for (int k = std::max(0, s - 1); k <= std::min(n - 1, s + 1); ++k) {
+                if (k == s || !(main[k] == g || (own && main[k] < 0)))
+                    continue;
+                shared = true;
+                small = small && line.symbols[k].text.size() == 1
+                    && QStringLiteral("acemnorsuvwxz").contains(line.symbols[k].text[0]);
+            }
+            if (g >= 0 && small) {
+                const QRect &box = line.glyphs[g].box;
+                const int stemRow = shared ? int(std::lround(baseline - heights.xHeight)) - 1 : box.top() + box.height() / 2;
+                const StrokeTop top = shared && heights.xHeight <= 0 ? StrokeTop::Unknown : strokeTop(line.ink, box, stemRow);
+                const QString other = symbol == QLatin1String("l") ? QStringLiteral("I") : QStringLiteral("l");
+                const bool says = top == (other == QLatin1String("l") ? StrokeTop::Flag : StrokeTop::Serifs);
+                if (says && weighed(line.symbols[s], other, 0))
+                    symbol = other;
+                // Where the ink tells, the other letter is no doubt left.
+                if (top == StrokeTop::Flag)
+                    doubt.remove(QLatin1Char('I'));
+                else if (top == StrokeTop::Serifs)
+                    doubt.remove(QLatin1Char('l'));
+            }
         }
         if (main[s] >= 0) {
             const Glyph &glyph = line.glyphs[main[s]];
