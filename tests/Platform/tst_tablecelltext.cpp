@@ -476,6 +476,63 @@ private slots:
         QCOMPARE(columns[0][4].text, inColumn);
     }
 
+    // A font draws a character alike wherever it stands: a glyph the engine
+    // doubted, drawn as the table's G where its 6 is drawn otherwise, is a G.
+    // The table's own glyphs the engine was sure of show how it draws them:
+    // "G6" twice and "mm" (capitals 9 px high, small letters 6), and "ll".
+    void aGlyphDrawnAsTheTableDrawsAnother_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("drawnAs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a 6 drawn as the table's G") << "65" << "G" << "G5";
+        QTest::newRow("a 6 drawn as the table's 6") << "65" << "6" << "65";
+        QTest::newRow("drawn as the character read beside it: the boxes are off") << "6G" << "G" << "6G";
+        QTest::newRow("an I drawn as the table's l, where it shows no I") << "Im" << "l" << "Im";
+    }
+
+    void aGlyphDrawnAsTheTableDrawsAnother()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, drawnAs);
+        QFETCH(QString, text);
+        const QMap<QString, QStringList> glyphs{
+            {"G", {".#####.", "##...##", "##.....", "##.....", "##.####", "##...##", "##...##", "##...##", ".#####."}},
+            {"6", {"..####.", ".##....", "##.....", "##.....", "######.", "##...##", "##...##", "##...##", ".#####."}},
+            {"5", {"#######", "##.....", "##.....", "######.", ".....##", ".....##", ".....##", "##...##", ".#####."}},
+            {"m", QStringList(6, QStringLiteral("#######"))},
+            {"l", QStringList(10, QStringLiteral("##"))},
+        };
+        // Each character's glyph at its left edge, standing on the line at row 10.
+        const auto drawn = [&](const QList<std::pair<QString, int>> &characters) {
+            Line result;
+            QRect extent;
+            for (const auto &[character, left] : characters) {
+                const QStringList &rows = glyphs[character];
+                const QRect box = draw(result, rows, {left, 11 - int(rows.size())});
+                result.symbols.append({character, box, 0, 99, {}});
+                result.glyphs.append({box, box.top()});
+                extent = extent.united(box);
+            }
+            result.inkWords = {extent};
+            return result;
+        };
+        Line word = drawn({{drawnAs == QLatin1String("l") ? QStringLiteral("l") : read.left(1), 1}, {read.mid(1), 10}});
+        if (drawnAs != QLatin1String("l")) {
+            // Redraw the first glyph as drawnAs.
+            word.ink.fill(255);
+            word.glyphs[0].box = draw(word, glyphs[drawnAs], {1, 2});
+            word.glyphs[1].box = draw(word, glyphs[read.mid(1)], {10, 11 - int(glyphs[read.mid(1)].size())});
+        }
+        word.symbols[0].text = read.left(1);
+        word.symbols[0].confidence = 90;
+        word.symbols[0].alternatives = {{QStringLiteral("8"), 10}};
+        const QList<Line> table{drawn({{"G", 1}, {"6", 10}}), drawn({{"G", 3}, {"6", 12}}), drawn({{"m", 1}, {"m", 10}}),
+                                drawn({{"l", 1}, {"l", 5}}), word};
+        const TableCellText::Heights heights = TableCellText::heights(table);
+        QCOMPARE(TableCellText::text(word, heights, 4), text);
+    }
+
     // A row's own heights come from its letters that stand alone: in "data"
     // the d and the a are one blob as high as the d, and a misread letter
     // disagrees with the rest; the table's heights stand in. Then "csv" as

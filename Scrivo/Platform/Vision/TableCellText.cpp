@@ -320,6 +320,69 @@ StrokeTop strokeTop(const QImage &ink, const QRect &glyph, int stemRow)
     return right >= 0.22 ? StrokeTop::Serifs : right <= 0.12 ? StrokeTop::Flag : StrokeTop::Unknown;
 }
 
+// The glyph's ink cut from the line's, as darkness against the page about
+// it (a zebra row is shaded), or none where the ink is not at hand.
+TableCellText::Shape shapeOf(const TableCellText::Line &line, const QRect &box, double baseline)
+{
+    const QRect cut = box.adjusted(-1, -1, 1, 1);
+    if (line.ink.isNull() || !line.ink.rect().contains(cut))
+        return {};
+    QImage dark = line.ink.copy(cut);
+    int page = 1;
+    for (int y = 0; y < dark.height(); ++y) {
+        const uchar *row = dark.constScanLine(y);
+        page = std::max<int>(page, *std::max_element(row, row + dark.width()));
+    }
+    for (int y = 0; y < dark.height(); ++y) {
+        uchar *row = dark.scanLine(y);
+        for (int x = 0; x < dark.width(); ++x)
+            row[x] = uchar(std::max(0, page - row[x]) * 255 / page);
+    }
+    return {dark, cut.top() - int(std::lround(baseline)), box};
+}
+
+// How unlike two glyphs are, from 0 (the same ink) to 1 (none in common):
+// stood on one baseline, their left edges a pixel apart at most, the ink
+// that differs against all the ink of both.
+double shapeDistance(const TableCellText::Shape &a, const TableCellText::Shape &b)
+{
+    const auto dark = [](const QImage &ink, int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= ink.width() || y >= ink.height())
+            return 0;
+        return ink.constScanLine(y)[x];
+    };
+    const int top = std::min(a.top, b.top);
+    const int bottom = std::max(a.top + a.ink.height(), b.top + b.ink.height());
+    double best = 1;
+    for (int dx = -1; dx <= 1; ++dx) {
+        int differs = 0, all = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = std::min(0, dx); x < std::max(a.ink.width(), b.ink.width() + dx); ++x) {
+                const int inA = dark(a.ink, x, y - a.top);
+                const int inB = dark(b.ink, x - dx, y - b.top);
+                differs += std::abs(inA - inB);
+                all += std::max(inA, inB);
+            }
+        }
+        if (all > 0)
+            best = std::min(best, double(differs) / all);
+    }
+    return best;
+}
+
+// The nearest of a character's glyphs in the table to this one, but for itself.
+double nearestShape(const QList<TableCellText::Shape> &shapes, const TableCellText::Shape &glyph)
+{
+    double best = 1;
+    for (const TableCellText::Shape &shape : shapes) {
+        // Glyphs of other sizes are plainly unlike.
+        if (shape.box != glyph.box && std::abs(shape.top - glyph.top) <= 1
+            && std::abs(shape.ink.width() - glyph.ink.width()) <= 2 && std::abs(shape.ink.height() - glyph.ink.height()) <= 2)
+            best = std::min(best, shapeDistance(shape, glyph));
+    }
+    return best;
+}
+
 // Whether the engine took the character for the other one too, with some confidence.
 bool weighed(const TableCellText::Symbol &symbol, const QString &other, float confidence = 5)
 {
@@ -571,6 +634,7 @@ struct HeightSamples {
     // Heights of ones read in numbers.
     QList<double> oneTops;
     QMap<QString, QList<double>> widths;
+    QMap<QString, QList<TableCellText::Shape>> shapes;
 };
 
 HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
@@ -589,6 +653,14 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
             const bool alone = (s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0);
             if (alone)
                 samples.widths[text].append(line.glyphs[main[s]].box.width());
+            // The engine sure of the character and of nothing else for it.
+            const auto &alternatives = line.symbols[s].alternatives;
+            if (alone && text[0].isLetterOrNumber() && line.symbols[s].confidence >= 97
+                && std::none_of(alternatives.begin(), alternatives.end(), [](const auto &a) { return a.second >= 5; })
+                && samples.shapes[text].size() < 12) {
+                if (TableCellText::Shape shape = shapeOf(line, line.glyphs[main[s]].box, baseline); !shape.ink.isNull())
+                    samples.shapes[text].append(shape);
+            }
             if (alone && (text == QLatin1String("i") || text == QLatin1String("j"))) {
                 if (const QList<QRect> marks = marksOver(line, main, line.glyphs[main[s]].box); marks.size() == 1)
                     samples.dots.append(markShape(line, marks[0], line.glyphs[main[s]].box).mass);
@@ -623,12 +695,74 @@ HeightSamples heightSamples(const QList<TableCellText::Line> &lines)
 
 TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
 {
-    const HeightSamples samples = heightSamples(lines);
+    HeightSamples samples = heightSamples(lines);
     const double room = samples.ones.isEmpty() || samples.figures.isEmpty()
         ? 0
         : std::max(0.0, (median(samples.figures) - median(samples.ones)) / 2);
-    Heights result{median(samples.small), median(samples.capitals), room, {}, {}};
+    Heights result;
+    result.xHeight = median(samples.small);
+    result.capitalHeight = median(samples.capitals);
+    result.roomOfOne = room;
     result.dotMass = median(samples.dots);
+    // The engine's boxes are rough, and a character sure in itself may have
+    // been matched to its neighbour's glyph: a glyph drawn as another
+    // character's shows neither, and a glyph shows how its character is
+    // drawn only where another of the same is drawn alike.
+    const auto comparable = [](const Shape &a, const Shape &b) {
+        return std::abs(a.top - b.top) <= 1 && std::abs(a.ink.width() - b.ink.width()) <= 2
+            && std::abs(a.ink.height() - b.ink.height()) <= 2;
+    };
+    const auto base = [](const QString &text) { return text.normalized(QString::NormalizationForm_D).at(0); };
+    // A glyph as high as its character stands: small letters as high as
+    // the table's, those with a descender reaching below the line, the
+    // rest higher.
+    for (auto it = samples.shapes.begin(); it != samples.shapes.end(); ++it) {
+        const QChar c = it.key()[0];
+        it.value().removeIf([&](const Shape &shape) {
+            const int height = -shape.top - 1;
+            const int below = shape.top + int(shape.ink.height()) - 2;
+            if (c.unicode() >= 0x80 || result.xHeight <= 0)
+                return true;
+            if (QStringLiteral("acemnorsuvwxz").contains(c))
+                return std::abs(height - result.xHeight) > 1 || below > 0;
+            if (QStringLiteral("gpqy").contains(c))
+                return std::abs(height - result.xHeight) > 1 || below < 2;
+            if (c == QLatin1Char('i') || c == QLatin1Char('j'))
+                return true;
+            return height < result.xHeight + 1.5;
+        });
+    }
+    QMap<QString, QList<bool>> conflicting;
+    for (auto it = samples.shapes.begin(); it != samples.shapes.end(); ++it)
+        conflicting[it.key()] = QList<bool>(it.value().size(), false);
+    for (auto a = samples.shapes.begin(); a != samples.shapes.end(); ++a) {
+        for (auto b = std::next(a); b != samples.shapes.end(); ++b) {
+            if (base(a.key()) == base(b.key()))
+                continue;
+            for (qsizetype i = 0; i < a.value().size(); ++i) {
+                for (qsizetype j = 0; j < b.value().size(); ++j) {
+                    if (comparable(a.value()[i], b.value()[j]) && shapeDistance(a.value()[i], b.value()[j]) <= 0.06)
+                        conflicting[a.key()][i] = conflicting[b.key()][j] = true;
+                }
+            }
+        }
+    }
+    for (auto it = samples.shapes.begin(); it != samples.shapes.end(); ++it) {
+        const QList<Shape> &all = it.value();
+        QList<Shape> confirmed;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (conflicting[it.key()][i])
+                continue;
+            for (qsizetype j = 0; j < all.size(); ++j) {
+                if (j != i && !conflicting[it.key()][j] && comparable(all[i], all[j]) && shapeDistance(all[i], all[j]) <= 0.06) {
+                    confirmed.append(all[i]);
+                    break;
+                }
+            }
+        }
+        if (!confirmed.isEmpty())
+            result.shapes[it.key()] = confirmed;
+    }
     // Only heights the table shows often enough to measure.
     const auto measured = [](const QList<double> &values) { return values.size() >= 3 ? median(values) : 0.0; };
     result.ascenderHeight = measured(samples.ascenders);
@@ -792,6 +926,47 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             const QString one = other.normalized(QString::NormalizationForm_C);
             if ((confidence >= 5 || lookAlikes(symbol, one)) && one.size() == 1 && !doubt.contains(one))
                 doubt += one;
+        }
+        // A glyph drawn as the table draws a character the engine was sure
+        // of elsewhere, and unlike its glyphs of the character read, is that
+        // character: a font draws a character alike wherever it stands.
+        // Only where the engine doubted: comparing every glyph costs time.
+        const bool doubted = line.symbols[s].confidence < 99 || !doubt.isEmpty();
+        if (doubted && main[s] >= 0 && symbol.size() == 1 && symbol[0].isLetterOrNumber() && !heights.shapes.isEmpty()
+            && (s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0)) {
+            const Shape own = shapeOf(line, line.glyphs[main[s]].box, baseline);
+            // Where the table shows none of the character read, unlike it;
+            // but some fonts draw an I, an l and a one, or an O and a zero,
+            // as one glyph, and only the table's own can tell.
+            const bool seen = heights.shapes.contains(symbol);
+            const double read = own.ink.isNull() ? 0 : seen ? nearestShape(heights.shapes[symbol], own) : 1;
+            QString like;
+            double nearest = 1;
+            for (auto it = heights.shapes.begin(); it != heights.shapes.end() && !own.ink.isNull(); ++it) {
+                const QString &one = it.key();
+                // An accented letter's glyph is its body.
+                if (one.normalized(QString::NormalizationForm_D)[0] == symbol.normalized(QString::NormalizationForm_D)[0])
+                    continue;
+                const double near = nearestShape(it.value(), own);
+                if (near < nearest) {
+                    nearest = near;
+                    like = one;
+                }
+            }
+            // A glyph drawn as the character read beside it says the
+            // engine's boxes are a letter off ("millisecond" with its i on
+            // the s), not that the character is misread.
+            const auto inPlace = [&](int k) {
+                return k < 0 || k >= main.size() || line.symbols[k].text != like;
+            };
+            // The same ink as the other's glyphs, all but a pixel, and plainly not this one's.
+            const auto alike = [&](const QString &set) { return set.contains(symbol) && set.contains(like); };
+            if (!like.isEmpty() && nearest <= 0.06 && read >= 0.15 && inPlace(s - 1) && inPlace(s + 1)
+                && (seen || !(alike(QStringLiteral("Il1|")) || alike(QStringLiteral("O0o"))))) {
+                // The accents read on it stay: its glyph is the letter's body.
+                symbol = (like + symbol.normalized(QString::NormalizationForm_D).mid(1)).normalized(QString::NormalizationForm_C);
+                doubt.remove(symbol);
+            }
         }
         // A serif font's l and I, told apart by their tops; on a blob
         // with a small letter beside it the stroke alone rises above the

@@ -45,6 +45,15 @@ public:
         // 255, where it is at hand: the shape of an accent is read from it.
         QImage ink;
     };
+    // The ink of a glyph with a pixel of its fringe about it, as darkness
+    // (0 the page about it, 255 full ink), where its top row stands against
+    // the line's baseline (its bottom row, negative above it), and where it
+    // lies in the image.
+    struct Shape {
+        QImage ink;
+        int top = 0;
+        QRect box;
+    };
     // The heights of lower-case letters and of capitals above the baseline,
     // and the room a figure one has on each side beyond its ink, in pixels:
     // figures are drawn as wide as each other, so that they line up in
@@ -55,8 +64,8 @@ public:
         double roomOfOne = 0;
         // How wide each character's glyph usually is, and how wide at its
         // narrower (the lower quartile), where the table shows it twice or more.
-        QMap<QString, double> widths;
-        QMap<QString, double> narrowWidths;
+        QMap<QString, double> widths = {};
+        QMap<QString, double> narrowWidths = {};
         // How high letters with an ascender (b, d, h, k) stand, where the
         // table shows enough of them; in many fonts higher than capitals.
         double ascenderHeight = 0;
@@ -65,6 +74,8 @@ public:
         double figureHeight = 0;
         // How much ink the dot of an i holds, in fully dark pixels, where known.
         double dotMass = 0;
+        // A few glyphs of each character the engine was sure of, where the ink is at hand.
+        QMap<QString, QList<Shape>> shapes = {};
     };
 
     // How high lower-case letters and capitals stand in the lines of a table,
