@@ -100,6 +100,16 @@ private slots:
             QTest::newRow("a small letter the engine doubted, as tall as small letters") << small << "cm";
         }
         {
+            // A small a has no ascender: as tall as the capitals, it is the d the engine listed.
+            Line tall = line({{"C", 0}, {"a", 0}}, {0, 8}, {{0, 13}});
+            tall.glyphs[1].box.setTop(0);
+            tall.symbols[1].alternatives = {{"d", 0}};
+            QTest::newRow("a small a as tall as capitals, the engine listing d") << tall << "Cd";
+            Line small = line({{"C", 0}, {"a", 0}}, {0, 8}, {{0, 13}});
+            small.symbols[1].alternatives = {{"d", 0}};
+            QTest::newRow("a small a as tall as small letters") << small << "Ca";
+        }
+        {
             // Figures stand on the line; a Q's tail reaches below it.
             Line tail = line({{"0", 0}, {"3", 0}, {"S", 1}, {"u", 1}, {"m", 1}}, {0, 8, 22, 30, 38}, {{0, 13}, {22, 43}});
             tail.glyphs[0].box.setBottom(12);

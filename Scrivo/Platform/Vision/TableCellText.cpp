@@ -1067,6 +1067,26 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     }
                 }
             }
+            // A small letter without an ascender read on a glyph as high as
+            // the capitals, that the engine also took for a letter with an
+            // ascender, is that letter ("Ca" for "Cd"): the other case of
+            // letters alike in both cases is settled below.
+            if (symbol.size() == 1 && QStringLiteral("aemnru").contains(symbol[0]) && single
+                && clearCaseOf(baseline - glyph.box.top(), true) > 0 && marksOver(line, main, glyph.box).isEmpty()) {
+                QString tall;
+                float best = -1;
+                for (const auto &[other, confidence] : line.symbols[s].alternatives) {
+                    if (other.size() == 1 && QStringLiteral("bdhk").contains(other[0]) && confidence > best) {
+                        tall = other;
+                        best = confidence;
+                    }
+                }
+                if (!tall.isEmpty()) {
+                    doubt.remove(tall);
+                    doubt += symbol;
+                    symbol = tall;
+                }
+            }
             // Figures stand on the line: a round glyph read as a zero or an
             // O whose tail reaches below it is a Q, where the engine took it
             // for one at all.
