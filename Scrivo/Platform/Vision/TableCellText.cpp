@@ -959,10 +959,10 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             const auto inPlace = [&](int k) {
                 return k < 0 || k >= main.size() || line.symbols[k].text != like;
             };
-            // The same ink as the other's glyphs, all but a pixel, and plainly not this one's.
             const auto alike = [&](const QString &set) { return set.contains(symbol) && set.contains(like); };
+            // The same ink as the other's glyphs, all but a pixel, and plainly not this one's.
             if (!like.isEmpty() && nearest <= 0.06 && read >= 0.15 && inPlace(s - 1) && inPlace(s + 1)
-                && (seen || !(alike(QStringLiteral("Il1|")) || alike(QStringLiteral("O0o"))))) {
+                && (seen || !(alike(QStringLiteral("Il1")) || alike(QStringLiteral("O0o"))))) {
                 // The accents read on it stay: its glyph is the letter's body.
                 symbol = (like + symbol.normalized(QString::NormalizationForm_D).mid(1)).normalized(QString::NormalizationForm_C);
                 doubt.remove(symbol);
