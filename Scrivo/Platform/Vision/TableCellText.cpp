@@ -320,6 +320,19 @@ StrokeTop strokeTop(const QImage &ink, const QRect &glyph, int stemRow)
     return right >= 0.22 ? StrokeTop::Serifs : right <= 0.12 ? StrokeTop::Flag : StrokeTop::Unknown;
 }
 
+// A character without its accents: "é" is an e.
+QString baseOf(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_D).left(1);
+}
+
+// Two glyphs of about one size, standing alike on the line: others are plainly unlike.
+bool comparableShapes(const TableCellText::Shape &a, const TableCellText::Shape &b)
+{
+    return std::abs(a.top - b.top) <= 1 && std::abs(a.ink.width() - b.ink.width()) <= 2
+        && std::abs(a.ink.height() - b.ink.height()) <= 2;
+}
+
 // The glyph's ink cut from the line's, as darkness against the page about
 // it (a zebra row is shaded), or none where the ink is not at hand.
 TableCellText::Shape shapeOf(const TableCellText::Line &line, const QRect &box, double baseline)
@@ -375,9 +388,7 @@ double nearestShape(const QList<TableCellText::Shape> &shapes, const TableCellTe
 {
     double best = 1;
     for (const TableCellText::Shape &shape : shapes) {
-        // Glyphs of other sizes are plainly unlike.
-        if (shape.box != glyph.box && std::abs(shape.top - glyph.top) <= 1
-            && std::abs(shape.ink.width() - glyph.ink.width()) <= 2 && std::abs(shape.ink.height() - glyph.ink.height()) <= 2)
+        if (shape.box != glyph.box && comparableShapes(shape, glyph))
             best = std::min(best, shapeDistance(shape, glyph));
     }
     return best;
@@ -407,9 +418,6 @@ bool weighed(const TableCellText::Symbol &symbol, const QString &other, float co
 void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &heights)
 {
     const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
-    const auto base = [](const QString &text) {
-        return text.normalized(QString::NormalizationForm_D).left(1);
-    };
     // The characters the line's glyphs can hold: one for each that stands on
     // the baseline (not the accents and dots above letters), two or more for
     // one much wider than the character it was matched to (touching letters).
@@ -447,8 +455,8 @@ void dropDoubled(TableCellText::Line &line, const TableCellText::Heights &height
         const bool twice = oneGlyph && a.text == b.text && alone > 0 && line.glyphs[glyph].box.width() <= alone * 1.25
             && room < line.symbols.size();
         const bool sure = weighed(a, b.text, 30) || weighed(b, a.text, 30);
-        const bool accents = a.text != b.text && a.text.size() == 1 && b.text.size() == 1 && base(a.text) == base(b.text)
-            && a.text != base(a.text) && b.text != base(b.text) && weighed(a, b.text, 30) && weighed(b, a.text, 30);
+        const bool accents = a.text != b.text && a.text.size() == 1 && b.text.size() == 1 && baseOf(a.text) == baseOf(b.text)
+            && a.text != baseOf(a.text) && b.text != baseOf(b.text) && weighed(a, b.text, 30) && weighed(b, a.text, 30);
         const bool ell = (a.text + b.text == QLatin1String("lL") || a.text + b.text == QLatin1String("Ll")) && sure
             && std::none_of(main.begin() + s, main.begin() + s + 2, [&](int g) {
                    return g >= 0 && line.glyphs[g].box.width() <= em * 0.35;
@@ -708,11 +716,6 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
     // been matched to its neighbour's glyph: a glyph drawn as another
     // character's shows neither, and a glyph shows how its character is
     // drawn only where another of the same is drawn alike.
-    const auto comparable = [](const Shape &a, const Shape &b) {
-        return std::abs(a.top - b.top) <= 1 && std::abs(a.ink.width() - b.ink.width()) <= 2
-            && std::abs(a.ink.height() - b.ink.height()) <= 2;
-    };
-    const auto base = [](const QString &text) { return text.normalized(QString::NormalizationForm_D).at(0); };
     // A glyph as high as its character stands: small letters as high as
     // the table's, those with a descender reaching below the line, the
     // rest higher.
@@ -737,11 +740,11 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
         conflicting[it.key()] = QList<bool>(it.value().size(), false);
     for (auto a = samples.shapes.begin(); a != samples.shapes.end(); ++a) {
         for (auto b = std::next(a); b != samples.shapes.end(); ++b) {
-            if (base(a.key()) == base(b.key()))
+            if (baseOf(a.key()) == baseOf(b.key()))
                 continue;
             for (qsizetype i = 0; i < a.value().size(); ++i) {
                 for (qsizetype j = 0; j < b.value().size(); ++j) {
-                    if (comparable(a.value()[i], b.value()[j]) && shapeDistance(a.value()[i], b.value()[j]) <= 0.06)
+                    if (comparableShapes(a.value()[i], b.value()[j]) && shapeDistance(a.value()[i], b.value()[j]) <= 0.06)
                         conflicting[a.key()][i] = conflicting[b.key()][j] = true;
                 }
             }
@@ -754,7 +757,7 @@ TableCellText::Heights TableCellText::heights(const QList<Line> &lines)
             if (conflicting[it.key()][i])
                 continue;
             for (qsizetype j = 0; j < all.size(); ++j) {
-                if (j != i && !conflicting[it.key()][j] && comparable(all[i], all[j]) && shapeDistance(all[i], all[j]) <= 0.06) {
+                if (j != i && !conflicting[it.key()][j] && comparableShapes(all[i], all[j]) && shapeDistance(all[i], all[j]) <= 0.06) {
                     confirmed.append(all[i]);
                     break;
                 }
@@ -945,7 +948,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             for (auto it = heights.shapes.begin(); it != heights.shapes.end() && !own.ink.isNull(); ++it) {
                 const QString &one = it.key();
                 // An accented letter's glyph is its body.
-                if (one.normalized(QString::NormalizationForm_D)[0] == symbol.normalized(QString::NormalizationForm_D)[0])
+                if (baseOf(one) == baseOf(symbol))
                     continue;
                 const double near = nearestShape(it.value(), own);
                 if (near < nearest) {
