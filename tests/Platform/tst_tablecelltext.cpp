@@ -486,6 +486,38 @@ private slots:
         QCOMPARE(columns[0][4].text, inColumn);
     }
 
+    // A t is crossed by a bar at the top of the small letters; an l is not,
+    // whatever its top. A tall stroke read as a t beside "m" (small letters
+    // 6 px high, the line at 10).
+    void aTallStrokeReadAsAt_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<bool>("lWeighed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("crossed") << "####" << true << "tm";
+        QTest::newRow("a faint short bar") << "5##5" << true << "tm";
+        QTest::newRow("not crossed, l weighed") << ".##." << true << "lm";
+        QTest::newRow("not crossed, l not weighed") << ".##." << false << "tm";
+    }
+
+    void aTallStrokeReadAsAt()
+    {
+        QFETCH(QString, bar);
+        QFETCH(bool, lWeighed);
+        QFETCH(QString, text);
+        Line word = measured({{"t", 0, 4}, {"m", 6, 13}}, {});
+        // A flag on its top row, as an l has in many fonts.
+        const QRect stroke = draw(word, QStringList{"###."} + QStringList(3, QStringLiteral(".##.")) + QStringList{bar}
+                                            + QStringList(5, QStringLiteral(".##.")),
+                                  {1, 0});
+        const QRect m = draw(word, QStringList(6, QStringLiteral("########")), {6, 4});
+        word.glyphs = {{stroke, stroke.top()}, {m, m.top()}};
+        word.inkWords = {stroke.united(m)};
+        if (lWeighed)
+            word.symbols[0].alternatives = {{QStringLiteral("l"), 15}};
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 9, 0, {}}, 4), text);
+    }
+
     // A font draws a character alike wherever it stands: a glyph the engine
     // doubted, drawn as the table's G where its 6 is drawn otherwise, is a G.
     // The table's own glyphs the engine was sure of show how it draws them:

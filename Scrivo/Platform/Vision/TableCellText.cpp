@@ -265,6 +265,48 @@ QList<Blank> blanks(const QList<QRect> &inkWords)
     return result;
 }
 
+// The page about a glyph, with its fringe (a zebra row is shaded), or 0
+// where the glyph's ink is not at hand or the page is dark.
+int pageAbout(const QImage &ink, const QRect &box)
+{
+    if (ink.isNull() || !ink.rect().contains(box))
+        return 0;
+    int page = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar *row = ink.constScanLine(y);
+        for (int x = box.left(); x <= box.right(); ++x)
+            page = std::max<int>(page, row[x]);
+    }
+    return page < 128 ? 0 : page;
+}
+
+// The edges of a row's ink to a fraction of a pixel: as wide as the ink it
+// holds, about its centre. A stroke seldom falls on whole pixels, and a
+// small serif is fainter than any threshold. Only the run of ink about the
+// row's darkest pixel counts, not a neighbour's fringe.
+std::pair<double, double> inkEdges(const QImage &ink, const QRect &box, int y, int page)
+{
+    const uchar *row = ink.constScanLine(y);
+    int darkest = box.left();
+    for (int x = box.left(); x <= box.right(); ++x) {
+        if (row[x] < row[darkest])
+            darkest = x;
+    }
+    int from = darkest, to = darkest;
+    while (from > box.left() && row[from - 1] < page - 7)
+        --from;
+    while (to < box.right() && row[to + 1] < page - 7)
+        ++to;
+    double mass = 0, moment = 0;
+    for (int x = from; x <= to; ++x) {
+        const double dark = double(page - row[x]) / page;
+        mass += dark;
+        moment += dark * x;
+    }
+    const double centre = mass > 0 ? moment / mass : 0;
+    return {centre - mass / 2, centre + mass / 2};
+}
+
 // How an upright stroke's top is drawn against its stem, from the ink of the
 // top row and of a row of the stem alone: a serif font draws an l's top as
 // a flag left of its stem and an I's with serifs on both sides.
@@ -274,50 +316,38 @@ StrokeTop strokeTop(const QImage &ink, const QRect &glyph, int stemRow)
 {
     // With the glyph's fringe, fainter than what found its box.
     const QRect box = glyph.adjusted(-1, 0, 1, 0);
-    if (ink.isNull() || !ink.rect().contains(box) || stemRow <= box.top() + 1 || stemRow > box.bottom())
+    const int page = pageAbout(ink, box);
+    if (page == 0 || stemRow <= box.top() + 1 || stemRow > box.bottom())
         return StrokeTop::Unknown;
-    // The page about the glyph: a zebra row is shaded.
-    int page = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const uchar *row = ink.constScanLine(y);
-        for (int x = box.left(); x <= box.right(); ++x)
-            page = std::max<int>(page, row[x]);
-    }
-    if (page < 128)
-        return StrokeTop::Unknown;
-    // The edges of the row's ink to a fraction of a pixel: as wide as the
-    // ink it holds, about its centre. A stroke seldom falls on whole pixels,
-    // and a small serif is fainter than any threshold. Only the run of ink
-    // about the row's darkest pixel counts, not a neighbour's fringe.
-    const auto edges = [&](int y) {
-        const uchar *row = ink.constScanLine(y);
-        int darkest = box.left();
-        for (int x = box.left(); x <= box.right(); ++x) {
-            if (row[x] < row[darkest])
-                darkest = x;
-        }
-        int from = darkest, to = darkest;
-        while (from > box.left() && row[from - 1] < page - 7)
-            --from;
-        while (to < box.right() && row[to + 1] < page - 7)
-            ++to;
-        double mass = 0, moment = 0;
-        for (int x = from; x <= to; ++x) {
-            const double dark = double(page - row[x]) / page;
-            mass += dark;
-            moment += dark * x;
-        }
-        const double centre = mass > 0 ? moment / mass : 0;
-        return std::pair{centre - mass / 2, centre + mass / 2};
-    };
-    const auto [stemLeft, stemRight] = edges(stemRow);
-    const auto [topLeft, topRight] = edges(box.top());
+    const auto [stemLeft, stemRight] = inkEdges(ink, box, stemRow, page);
+    const auto [topLeft, topRight] = inkEdges(ink, box, box.top(), page);
     if (stemRight - stemLeft < 0.5 || topRight - topLeft < 0.5)
         return StrokeTop::Unknown;
     const double left = stemLeft - topLeft, right = topRight - stemRight;
     if (left < 0.2)
         return StrokeTop::Bare;
     return right >= 0.22 ? StrokeTop::Serifs : right <= 0.12 ? StrokeTop::Flag : StrokeTop::Unknown;
+}
+
+// Whether a tall stroke is crossed by a bar about the top of the small
+// letters, as a t is and an l is not, from the rows about that top against
+// a row of the stem below it; none where the ink cannot tell.
+std::optional<bool> crossedAtSmallTop(const QImage &ink, const QRect &glyph, int smallTop, int stemRow)
+{
+    const QRect box = glyph.adjusted(-1, 0, 1, 0);
+    const int page = pageAbout(ink, box);
+    // A flag or serif on the stroke's top row is no bar.
+    if (page == 0 || smallTop - 1 <= box.top() || smallTop + 1 >= stemRow || stemRow > box.bottom())
+        return std::nullopt;
+    const auto [stemLeft, stemRight] = inkEdges(ink, box, stemRow, page);
+    if (stemRight - stemLeft < 0.5)
+        return std::nullopt;
+    double widest = 0;
+    for (int y = smallTop - 1; y <= smallTop + 1; ++y) {
+        const auto [left, right] = inkEdges(ink, box, y, page);
+        widest = std::max(widest, right - left);
+    }
+    return widest >= stemRight - stemLeft + 1;
 }
 
 // A character without its accents: "é" is an e.
@@ -969,6 +999,23 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 // The accents read on it stay: its glyph is the letter's body.
                 symbol = (like + symbol.normalized(QString::NormalizationForm_D).mid(1)).normalized(QString::NormalizationForm_C);
                 doubt.remove(symbol);
+            }
+        }
+        // A t is crossed at the top of the small letters; a tall stroke
+        // read as a t where the engine listed an l, and not crossed, is the l.
+        if (symbol == QLatin1String("t") && main[s] >= 0 && heights.xHeight > 0
+            && (s == 0 || main[s - 1] >= 0) && (s + 1 == main.size() || main[s + 1] >= 0)
+            && weighed(line.symbols[s], QStringLiteral("l"), 0)) {
+            const QRect &box = line.glyphs[main[s]].box;
+            const int smallTop = int(std::lround(baseline - heights.xHeight));
+            const int stemRow = int(std::lround(baseline - heights.xHeight / 2));
+            const std::optional<bool> crossed = baseline - box.top() >= heights.xHeight + 2
+                ? crossedAtSmallTop(line.ink, box, smallTop, stemRow)
+                : std::nullopt;
+            if (crossed == false) {
+                symbol = QStringLiteral("l");
+                doubt.remove(symbol);
+                doubt += QStringLiteral("t");
             }
         }
         // A serif font's l and I, told apart by their tops; on a blob
