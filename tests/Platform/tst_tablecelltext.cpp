@@ -518,6 +518,37 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 9, 0, {}}, 4), text);
     }
 
+    // A small letter's accent stands apart above it; an at sign is one glyph
+    // as high as the capitals (9 px, small letters 5, the line at 10) that
+    // reaches a pixel below the line.
+    void anAtSignReadAsAnAccentedLetter_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("markApart");
+        QTest::addColumn<bool>("atWeighed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one glyph read as a c with a circumflex") << "\u0109" << false << false << "@xx";
+        QTest::newRow("a c with its circumflex apart") << "\u0109" << true << false << "\u0109xx";
+        QTest::newRow("a g's own tail, no at sign weighed") << "\u011d" << false << false << "\u011dxx";
+        QTest::newRow("a g, the at sign weighed") << "\u011d" << false << true << "@xx";
+    }
+
+    void anAtSignReadAsAnAccentedLetter()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, markApart);
+        QFETCH(bool, atWeighed);
+        QFETCH(QString, text);
+        QList<QRect> glyphs{markApart ? QRect(QPoint(0, 5), QPoint(6, 10)) : QRect(QPoint(0, 1), QPoint(6, 11)),
+                            QRect(QPoint(8, 5), QPoint(13, 10)), QRect(QPoint(15, 5), QPoint(20, 10))};
+        if (markApart)
+            glyphs.append(QRect(QPoint(1, 2), QPoint(5, 3)));
+        Line word = measured({{read, 0, 6}, {"x", 8, 13}, {"x", 15, 20}}, glyphs);
+        if (atWeighed)
+            word.symbols[0].alternatives = {{QStringLiteral("@"), 59}};
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{5, 9, 0, {}}, 4), text);
+    }
+
     // A font draws a character alike wherever it stands: a glyph the engine
     // doubted, drawn as the table's G where its 6 is drawn otherwise, is a G.
     // The table's own glyphs the engine was sure of show how it draws them:

@@ -1193,6 +1193,20 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = QStringLiteral("F");
                 }
             }
+            // A small letter with an accent above is its body with the accent
+            // standing apart; one glyph as high as the capitals that reaches
+            // below the line, with no mark over it, is an at sign ("logoĝ2x"
+            // for "logo@2x") where the engine listed one or the letter read
+            // does not reach below the line itself.
+            if (const QString parts = symbol.normalized(QString::NormalizationForm_D);
+                single && parts.size() == 2 && parts[0].isLower() && parts[1].unicode() >= 0x300 && parts[1].unicode() <= 0x314
+                && marksOver(line, main, glyph.box).isEmpty() && heights.capitalHeight > 0
+                && baseline - glyph.box.top() >= heights.capitalHeight - 0.5 && glyph.box.bottom() >= baseline + 1
+                && (weighed(line.symbols[s], QStringLiteral("@"), 0) || !QStringLiteral("gjpqy").contains(parts[0]))) {
+                doubt.remove(QLatin1Char('@'));
+                doubt += symbol;
+                symbol = QStringLiteral("@");
+            }
             int shape = 0;
             int clearShape = 0;
             // Without the engine's doubt the glyph must plainly be this
