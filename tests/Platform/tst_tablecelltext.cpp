@@ -549,6 +549,35 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{5, 9, 0, {}}, 4), text);
     }
 
+    // A cedilla hangs from its s; a comma below stands a blank row apart.
+    // An s read with a cedilla beside "x" (small letters 7 px, the line at 10).
+    void aCommaBelowReadAsACedilla_data()
+    {
+        QTest::addColumn<QStringList>("below");
+        QTest::addColumn<bool>("commaWeighed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a comma apart") << QStringList{"......", "..##..", "...#..", "..#..."} << true << "\u0219x";
+        QTest::newRow("a cedilla joined") << QStringList{"..##..", "...##.", "..##.."} << true << "\u015fx";
+        QTest::newRow("a comma apart, not weighed") << QStringList{"......", "..##..", "...#..", "..#..."} << false
+                                                    << "\u015fx";
+    }
+
+    void aCommaBelowReadAsACedilla()
+    {
+        QFETCH(QStringList, below);
+        QFETCH(bool, commaWeighed);
+        QFETCH(QString, text);
+        Line word = measured({{"\u015f", 0, 5}, {"x", 8, 13}}, {});
+        const QRect body = draw(word, QStringList(7, QStringLiteral("######")), {0, 4});
+        draw(word, below, {0, 11});
+        const QRect x = draw(word, QStringList(7, QStringLiteral("######")), {8, 4});
+        word.glyphs = {{body, body.top()}, {x, x.top()}};
+        word.inkWords = {body.united(x)};
+        if (commaWeighed)
+            word.symbols[0].alternatives = {{QStringLiteral("\u0219"), 22}};
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 9, 0, {}}, 4), text);
+    }
+
     // A font draws a character alike wherever it stands: a glyph the engine
     // doubted, drawn as the table's G where its 6 is drawn otherwise, is a G.
     // The table's own glyphs the engine was sure of show how it draws them:

@@ -350,6 +350,31 @@ std::optional<bool> crossedAtSmallTop(const QImage &ink, const QRect &glyph, int
     return widest >= stemRight - stemLeft + 1;
 }
 
+// Whether ink stands under a glyph a blank row below it, as a comma
+// below does, and none joins it.
+bool markApartBelow(const QImage &ink, const QRect &glyph)
+{
+    const QRect below(glyph.left(), glyph.bottom() + 1, glyph.width(), 4);
+    const int page = pageAbout(ink, glyph.united(below));
+    if (page == 0)
+        return false;
+    const auto inked = [&](int y, double darkness) {
+        const uchar *row = ink.constScanLine(y);
+        for (int x = below.left(); x <= below.right(); ++x) {
+            if (page - row[x] >= darkness * page)
+                return true;
+        }
+        return false;
+    };
+    if (inked(below.top(), 0.4))
+        return false;
+    for (int y = below.top() + 1; y <= below.bottom(); ++y) {
+        if (inked(y, 0.5))
+            return true;
+    }
+    return false;
+}
+
 // A character without its accents: "é" is an e.
 QString baseOf(const QString &text)
 {
@@ -1206,6 +1231,16 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 doubt.remove(QLatin1Char('@'));
                 doubt += symbol;
                 symbol = QStringLiteral("@");
+            }
+            // A cedilla hangs from its s or t; a comma below stands apart
+            // ("Chișinău" is written with the comma).
+            if (const int cedilla = QStringLiteral("\u015f\u0163\u015e\u0162").indexOf(symbol); symbol.size() == 1 && cedilla >= 0) {
+                const QString comma = QStringLiteral("\u0219\u021b\u0218\u021a").mid(cedilla, 1);
+                if (weighed(line.symbols[s], comma, 0) && markApartBelow(line.ink, glyph.box)) {
+                    doubt.remove(comma);
+                    doubt += symbol;
+                    symbol = comma;
+                }
             }
             int shape = 0;
             int clearShape = 0;
