@@ -119,6 +119,13 @@ private slots:
             zero.symbols[0].alternatives = {{"Q", 0}};
             QTest::newRow("a zero on the line stays") << zero << "03 Sum";
         }
+        {
+            // A micro sign read as a u reaches below the line; the letters beside it stand on the line.
+            Line micro = line({{"u", 0}, {"s", 0}}, {0, 8}, {{0, 13}});
+            micro.glyphs[0].box.setBottom(14);
+            micro.symbols[1].alternatives = {{"S", 40}};
+            QTest::newRow("a u reaching below the line beside a small s") << micro << "\u00b5s";
+        }
     }
 
     void text()

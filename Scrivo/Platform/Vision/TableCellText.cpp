@@ -221,18 +221,20 @@ QList<int> mainGlyphs(const TableCellText::Line &line)
     return main;
 }
 
-// Where the line's letters stand: the bottom of most glyphs that do not descend.
+// Where the line's letters stand: the bottom of most glyphs that do not
+// descend. A u may be a micro sign the engine barely knows, reaching below
+// the line: it counts only where no other letter stands on the line.
 double baselineOf(const TableCellText::Line &line, const QList<int> &main)
 {
-    QList<double> bottoms;
+    QList<double> bottoms, us;
     for (int s = 0; s < line.symbols.size(); ++s) {
         const QString &text = line.symbols[s].text;
         if (main[s] < 0 || text.isEmpty() || !text[0].isLetterOrNumber()
             || QStringLiteral("gjpqyQ\u00b5\u00e7\u00c7\u0105\u0119").contains(text[0]))
             continue;
-        bottoms.append(line.glyphs[main[s]].box.bottom());
+        (text.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0 ? us : bottoms).append(line.glyphs[main[s]].box.bottom());
     }
-    return median(bottoms);
+    return median(bottoms.isEmpty() ? us : bottoms);
 }
 
 // The characters' positions along the line: their glyphs where the ink shows them.
@@ -950,21 +952,6 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     };
     // Capitals stand about 0.72 of the font size high.
     const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
-    // The baseline of the line's other letters, for a u that may descend.
-    double lineWithoutUs = std::numeric_limits<double>::max();
-    {
-        Line others = line;
-        QList<int> kept = main;
-        for (qsizetype s = others.symbols.size() - 1; s >= 0; --s) {
-            if (others.symbols[s].text.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0) {
-                others.symbols.removeAt(s);
-                kept.removeAt(s);
-            }
-        }
-        // None where no other letter stands on the line.
-        if (const double bottom = baselineOf(others, kept); bottom > 0)
-            lineWithoutUs = bottom;
-    }
     QStringList symbols;
     QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
@@ -1174,8 +1161,8 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             // A u that reaches below the line is a micro sign: the engine's
             // script model barely knows it.
             if ((symbol == QLatin1String("u") || symbol == QLatin1String("U")) && single && heights.xHeight > 0
-                && glyph.box.bottom() >= lineWithoutUs + std::max(2.0, heights.xHeight * 0.25)
-                && lineWithoutUs - glyph.box.top() <= heights.xHeight + 1) {
+                && glyph.box.bottom() >= baseline + std::max(2.0, heights.xHeight * 0.25)
+                && baseline - glyph.box.top() <= heights.xHeight + 1) {
                 doubt += symbol;
                 symbol = QStringLiteral("\u00b5");
             }
