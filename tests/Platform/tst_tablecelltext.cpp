@@ -16,6 +16,13 @@ TableCellText::Symbol symbol(const QString &text, int left, int word, float conf
     return {text, QRect(left, 0, 6, 10), word, confidence, std::move(alternatives)};
 }
 
+// Moves a glyph's top, its ink the same height across it.
+void setTop(TableCellText::Glyph &glyph, int top)
+{
+    glyph.box.setTop(top);
+    glyph.rightTop = top;
+}
+
 // Characters with their engine words, the left edges of their glyphs (each
 // 6 px wide, capitals and figures 10 px high, small letters 7, on one
 // baseline), and the runs of ink, as left and right edges.
@@ -66,23 +73,23 @@ private slots:
         }
         {
             Line capital = line({{"c", 0}, {"1", 0}, {"9", 0}}, {0, 8, 16}, {{0, 21}});
-            capital.glyphs[0].box.setTop(0);
+            setTop(capital.glyphs[0], 0);
             capital.symbols[0].alternatives = {{"C", 59}};
             QTest::newRow("a capital the engine doubted, as tall as capitals") << capital << "C19";
             capital.symbols[0].alternatives.clear();
             QTest::newRow("an undoubted small letter exactly as tall as capitals") << capital << "C19";
-            capital.glyphs[0].box.setTop(1);
+            setTop(capital.glyphs[0], 1);
             QTest::newRow("an undoubted small letter a pixel short of capitals, two above small letters")
                 << capital << "C19";
             capital.symbols[0].box.moveLeft(-6);
             QTest::newRow("the engine's own reading where the height is not clear for a glyph it placed elsewhere")
                 << capital << "c19";
             Line undoubted = line({{"S", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
-            undoubted.glyphs[0].box.setTop(3);
+            setTop(undoubted.glyphs[0], 3);
             QTest::newRow("an undoubted capital exactly as tall as small letters") << undoubted << "sm";
             Line wide = line({{"w", 0}}, {0}, {{0, 12}});
             wide.glyphs[0].box.setRight(12);
-            wide.glyphs[0].box.setTop(0);
+            setTop(wide.glyphs[0], 0);
             QTest::newRow("a capital W, wider than other letters, as tall as capitals") << wide << "W";
         }
         {
@@ -95,14 +102,14 @@ private slots:
             one.symbols[0].alternatives = {{"I", 40}};
             QTest::newRow("a one with its flag stays a one") << one << "10";
             Line small = line({{"C", 0}, {"m", 0}}, {0, 8}, {{0, 13}});
-            small.glyphs[0].box.setTop(3);
+            setTop(small.glyphs[0], 3);
             small.symbols[0].alternatives = {{"c", 40}};
             QTest::newRow("a small letter the engine doubted, as tall as small letters") << small << "cm";
         }
         {
             // A small a has no ascender: as tall as the capitals, it is the d the engine listed.
             Line tall = line({{"C", 0}, {"a", 0}}, {0, 8}, {{0, 13}});
-            tall.glyphs[1].box.setTop(0);
+            setTop(tall.glyphs[1], 0);
             tall.symbols[1].alternatives = {{"d", 0}};
             QTest::newRow("a small a as tall as capitals, the engine listing d") << tall << "Cd";
             Line small = line({{"C", 0}, {"a", 0}}, {0, 8}, {{0, 13}});
@@ -118,6 +125,14 @@ private slots:
             Line zero = line({{"0", 0}, {"3", 0}, {"S", 1}, {"u", 1}, {"m", 1}}, {0, 8, 22, 30, 38}, {{0, 13}, {22, 43}});
             zero.symbols[0].alternatives = {{"Q", 0}};
             QTest::newRow("a zero on the line stays") << zero << "03 Sum";
+        }
+        {
+            // A tall stroke joined on the left of a v ("lv" in one blob) raises the glyph's top, not its right part.
+            Line joined = line({{"a", 0}, {"v", 0}}, {0, 8}, {{0, 13}});
+            setTop(joined.glyphs[1], 0);
+            QTest::newRow("a glyph as tall as capitals on both sides") << joined << "aV";
+            joined.glyphs[1].rightTop = 3;
+            QTest::newRow("a glyph as tall as capitals but for its right part") << joined << "av";
         }
         {
             // A micro sign read as a u reaches below the line; the letters beside it stand on the line.
@@ -402,7 +417,7 @@ private slots:
         QFETCH(double, ones);
         QFETCH(QString, text);
         Line word = line({{read.left(1), 0}, {read.mid(1), 0}}, {0, 8}, {{0, 13}});
-        word.glyphs[0].box.setTop(top);
+        setTop(word.glyphs[0], top);
         word.symbols[0].alternatives = {{QStringLiteral("I"), 0}};
         TableCellText::Heights heights{6, 9, 0, {}};
         heights.ascenderHeight = 10;
@@ -654,7 +669,7 @@ private slots:
         data.glyphs.removeAt(1);
         Line codes = line({{"c", 0}, {"s", 0}, {"v", 0}}, {40, 48, 56}, {{40, 61}});
         for (TableCellText::Glyph &glyph : codes.glyphs)
-            glyph.box.setTop(0);
+            setTop(glyph, 0);
         const TableCellText::Heights table{6, 9, 0};
         const TableCellText::Heights row = TableCellText::heights({data, codes}, table);
         QCOMPARE(row.xHeight, 6.0);

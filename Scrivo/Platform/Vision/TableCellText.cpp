@@ -1320,8 +1320,11 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 }
             }
             if (single && sameShapeInBothCases(symbol)) {
-                shape = caseOf(baseline - glyph.box.top());
-                clearShape = plain ? clearCaseOf(baseline - glyph.box.top(), over) : 0;
+                // A right part two pixels or more below the glyph's top is the
+                // letter, a tall neighbour's stroke joined on its left ("lv").
+                const int top = glyph.rightTop - glyph.box.top() >= 2 ? glyph.rightTop : glyph.box.top();
+                shape = caseOf(baseline - top);
+                clearShape = plain ? clearCaseOf(baseline - top, over) : 0;
             } else if (single && (symbol == QLatin1String("k") || symbol == QLatin1String("K"))) {
                 shape = caseOf(baseline - glyph.rightTop);
                 clearShape = plain ? clearCaseOf(baseline - glyph.rightTop, over) : 0;
