@@ -135,6 +135,16 @@ private slots:
             QTest::newRow("a glyph as tall as capitals but for its right part") << joined << "av";
         }
         {
+            // An i's dot stands apart over its stroke, as high as small letters.
+            Line dotted = line({{"K", 0}, {"I", 0}, {"B", 0}}, {0, 8, 16}, {{0, 21}});
+            dotted.glyphs[1].box = QRect(QPoint(9, 3), QPoint(10, 9));
+            dotted.glyphs[1].rightTop = 3;
+            dotted.glyphs.append({QRect(QPoint(9, 0), QPoint(10, 1)), 0});
+            QTest::newRow("a dotted stroke read as I, the engine not weighing i") << dotted << "KIB";
+            dotted.symbols[1].alternatives = {{"i", 75}};
+            QTest::newRow("a dotted stroke read as I, the engine weighing i") << dotted << "KiB";
+        }
+        {
             // A micro sign read as a u reaches below the line; the letters beside it stand on the line.
             Line micro = line({{"u", 0}, {"s", 0}}, {0, 8}, {{0, 13}});
             micro.glyphs[0].box.setBottom(14);

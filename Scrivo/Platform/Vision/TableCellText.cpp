@@ -1319,6 +1319,14 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = otherCase;
                 }
             }
+            // A capital I as high as small letters with a mark standing apart
+            // over it is an i where the engine weighed one ("KIB" for "KiB").
+            if (symbol == QLatin1String("I") && single && marks.size() == 1
+                && clearCaseOf(baseline - glyph.box.top(), true) < 0 && weighed(line.symbols[s], QStringLiteral("i"), 0)) {
+                doubt.remove(QLatin1Char('i'));
+                doubt += symbol;
+                symbol = QStringLiteral("i");
+            }
             if (single && sameShapeInBothCases(symbol)) {
                 // A right part two pixels or more below the glyph's top is the
                 // letter, a tall neighbour's stroke joined on its left ("lv").
