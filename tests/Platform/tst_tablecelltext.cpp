@@ -145,6 +145,24 @@ private slots:
             QTest::newRow("a dotted stroke read as I, the engine weighing i") << dotted << "KiB";
         }
         {
+            // Some fonts draw a J reaching below the line, and a j has its dot.
+            Line tail = line({{"k", 0}, {"J", 0}}, {0, 8}, {{0, 13}});
+            tail.glyphs[0].rightTop = 3;
+            tail.glyphs[1].box.setBottom(14);
+            tail.symbols[0].alternatives = {{"K", 40}};
+            QTest::newRow("a k beside a J reaching below the line") << tail << "kJ";
+            Line dotless = line({{"k", 0}, {"j", 0}}, {0, 8}, {{0, 13}});
+            dotless.glyphs[0].rightTop = 3;
+            setTop(dotless.glyphs[1], 0);
+            dotless.glyphs[1].box.setBottom(12);
+            QTest::newRow("a j as high as capitals with no dot") << dotless << "kJ";
+            Line dotted = line({{"k", 0}, {"j", 0}}, {0, 8}, {{0, 13}});
+            dotted.glyphs[0].rightTop = 3;
+            dotted.glyphs[1].box.setBottom(12);
+            dotted.glyphs.append({QRect(QPoint(10, 0), QPoint(11, 1)), 0});
+            QTest::newRow("a j with its dot") << dotted << "kj";
+        }
+        {
             // A micro sign read as a u reaches below the line; the letters beside it stand on the line.
             Line micro = line({{"u", 0}, {"s", 0}}, {0, 8}, {{0, 13}});
             micro.glyphs[0].box.setBottom(14);

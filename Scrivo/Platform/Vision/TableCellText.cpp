@@ -222,19 +222,20 @@ QList<int> mainGlyphs(const TableCellText::Line &line)
 }
 
 // Where the line's letters stand: the bottom of most glyphs that do not
-// descend. A u may be a micro sign the engine barely knows, reaching below
-// the line: it counts only where no other letter stands on the line.
+// descend. A u may be a micro sign the engine barely knows, and some fonts
+// draw a J reaching below the line: they count only where no other letter
+// stands on the line.
 double baselineOf(const TableCellText::Line &line, const QList<int> &main)
 {
-    QList<double> bottoms, us;
+    QList<double> bottoms, mayDescend;
     for (int s = 0; s < line.symbols.size(); ++s) {
         const QString &text = line.symbols[s].text;
         if (main[s] < 0 || text.isEmpty() || !text[0].isLetterOrNumber()
             || QStringLiteral("gjpqyQ\u00b5\u00e7\u00c7\u0105\u0119").contains(text[0]))
             continue;
-        (text.compare(QLatin1String("u"), Qt::CaseInsensitive) == 0 ? us : bottoms).append(line.glyphs[main[s]].box.bottom());
+        (QStringLiteral("uUJ").contains(text[0]) ? mayDescend : bottoms).append(line.glyphs[main[s]].box.bottom());
     }
-    return median(bottoms.isEmpty() ? us : bottoms);
+    return median(bottoms.isEmpty() ? mayDescend : bottoms);
 }
 
 // The characters' positions along the line: their glyphs where the ink shows them.
@@ -1318,6 +1319,13 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     doubt += symbol;
                     symbol = otherCase;
                 }
+            }
+            // A j has its dot; a stroke read as a j with none over it, as
+            // high as the capitals, is a J.
+            if (symbol == QLatin1String("j") && single && marks.isEmpty() && heights.capitalHeight > 0
+                && baseline - glyph.box.top() >= heights.capitalHeight - 1) {
+                doubt += symbol;
+                symbol = QStringLiteral("J");
             }
             // A capital I as high as small letters with a mark standing apart
             // over it is an i where the engine weighed one ("KIB" for "KiB").
