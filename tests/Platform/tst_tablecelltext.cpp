@@ -422,6 +422,28 @@ private slots:
         QCOMPARE(TableCellText::text(word, heights, 4), text);
     }
 
+    // Letters that touch ("rin" in one blob, small letters 6 px high): the
+    // one mark over the blob is the i's, an acute where it leans.
+    void aMarkOverLettersThatTouch_data()
+    {
+        QTest::addColumn<QStringList>("mark");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a dot") << QStringList{"99", "99"} << "Prin";
+        QTest::newRow("an acute") << QStringList{".58", "85."} << "Pr\u00edn";
+    }
+
+    void aMarkOverLettersThatTouch()
+    {
+        QFETCH(QStringList, mark);
+        QFETCH(QString, text);
+        Line word = measured({{"P", 0, 7}, {"r", 9, 13}, {"i", 13, 16}, {"n", 16, 22}},
+                             {QRect(QPoint(0, 2), QPoint(7, 10)), QRect(QPoint(9, 4), QPoint(22, 10))});
+        word.symbols[2].alternatives = {{QStringLiteral("\u00ed"), 61}};
+        const QRect dot = draw(word, mark, {14, 1});
+        word.glyphs.insert(1, {dot, dot.top()});
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
+    }
+
     // Where a table's ascenders stand a pixel above its capitals (10 px to
     // 9), a stroke's height tells a small l from a capital I or a one.
     void theHeightOfAStroke_data()

@@ -1031,6 +1031,37 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 doubt += QStringLiteral("t");
             }
         }
+        // An i on a blob of touching letters ("rin" in one glyph): the one
+        // mark over the blob, where no other letter read on it has a dot or
+        // an accent, is the i's, and an acute where it leans.
+        const bool shared = main[s] < 0 || (s > 0 && main[s - 1] < 0) || (s + 1 < main.size() && main[s + 1] < 0);
+        if (symbol == QLatin1String("i") && shared && weighed(line.symbols[s], QStringLiteral("\u00ed"), 0)) {
+            const double centre = line.symbols[s].box.left() + line.symbols[s].box.width() / 2.0;
+            int g = main[s];
+            for (const int k : {s - 1, s + 1}) {
+                if (g < 0 && k >= 0 && k < main.size() && main[k] >= 0 && line.glyphs[main[k]].box.left() <= centre
+                    && centre <= line.glyphs[main[k]].box.right())
+                    g = main[k];
+            }
+            if (g >= 0) {
+                const QRect &blob = line.glyphs[g].box;
+                int marked = 0;
+                for (const Symbol &other : line.symbols) {
+                    const double at = other.box.left() + other.box.width() / 2.0;
+                    if (at >= blob.left() && at <= blob.right()
+                        && (other.text == QLatin1String("i") || other.text == QLatin1String("j")
+                            || other.text.normalized(QString::NormalizationForm_D).size() > 1))
+                        ++marked;
+                }
+                if (const QList<QRect> marks = marksOver(line, main, blob); marks.size() == 1 && marked == 1) {
+                    const MarkShape mark = markShape(line, marks[0], blob);
+                    if (mark.mass >= 0.8 && mark.slant <= -0.4 && mark.columns <= 3) {
+                        doubt += symbol;
+                        symbol = QStringLiteral("\u00ed");
+                    }
+                }
+            }
+        }
         // A serif font's l and I, told apart by their tops; on a blob
         // with a small letter beside it the stroke alone rises above the
         // small letters.
