@@ -295,13 +295,20 @@ private slots:
         Line result;
         for (const auto &[text, left, right] : read)
             result.symbols.append({text, QRect(QPoint(left, 0), QPoint(right, 10)), 0, 99, {}});
+        setGlyphs(result, glyphs);
+        return result;
+    }
+
+    // The line's glyphs, each standing as high across it, in one run of ink.
+    static void setGlyphs(Line &line, const QList<QRect> &glyphs)
+    {
+        line.glyphs.clear();
         QRect extent;
         for (const QRect &box : glyphs) {
-            result.glyphs.append({box, box.top()});
+            line.glyphs.append({box, box.top()});
             extent = extent.united(box);
         }
-        result.inkWords = {extent};
-        return result;
+        line.inkWords = {extent};
     }
 
     // Draws rows of pixels into a line's grey image (30 x 16, white), the
@@ -544,8 +551,7 @@ private slots:
         QFETCH(QString, inColumn);
         Line word = measured({{read, 0, 4}, {"m", 6, 13}}, {});
         const QRect stroke = draw(word, QStringList{top} + QStringList(9, QStringLiteral(".##.")), {1, 0});
-        word.glyphs = {{stroke, stroke.top()}, {QRect(QPoint(6, 3), QPoint(13, 9)), 3}};
-        word.inkWords = {stroke.united(word.glyphs[1].box)};
+        setGlyphs(word, {stroke, QRect(QPoint(6, 3), QPoint(13, 9))});
         word.symbols[0].alternatives = {{read == QLatin1String("l") ? QStringLiteral("I") : QStringLiteral("l"), 40}};
         const TableCellText::Reading reading = TableCellText::reading(word, TableCellText::Heights{6, 9, 0, {}}, 4);
         QCOMPARE(reading.text, cell);
@@ -582,9 +588,7 @@ private slots:
         const QRect stroke = draw(word, QStringList{"###."} + QStringList(3, QStringLiteral(".##.")) + QStringList{bar}
                                             + QStringList(5, QStringLiteral(".##.")),
                                   {1, 0});
-        const QRect m = draw(word, QStringList(6, QStringLiteral("########")), {6, 4});
-        word.glyphs = {{stroke, stroke.top()}, {m, m.top()}};
-        word.inkWords = {stroke.united(m)};
+        setGlyphs(word, {stroke, draw(word, QStringList(6, QStringLiteral("########")), {6, 4})});
         if (lWeighed)
             word.symbols[0].alternatives = {{QStringLiteral("l"), 15}};
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 9, 0, {}}, 4), text);
@@ -642,9 +646,7 @@ private slots:
         Line word = measured({{"\u015f", 0, 5}, {"x", 8, 13}}, {});
         const QRect body = draw(word, QStringList(7, QStringLiteral("######")), {0, 4});
         draw(word, below, {0, 11});
-        const QRect x = draw(word, QStringList(7, QStringLiteral("######")), {8, 4});
-        word.glyphs = {{body, body.top()}, {x, x.top()}};
-        word.inkWords = {body.united(x)};
+        setGlyphs(word, {body, draw(word, QStringList(7, QStringLiteral("######")), {8, 4})});
         if (commaWeighed)
             word.symbols[0].alternatives = {{QStringLiteral("\u0219"), 22}};
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{7, 9, 0, {}}, 4), text);
