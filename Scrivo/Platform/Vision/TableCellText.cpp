@@ -1237,20 +1237,6 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = QStringLiteral("F");
                 }
             }
-            // A small letter with an accent above is its body with the accent
-            // standing apart; one glyph as high as the capitals that reaches
-            // below the line, with no mark over it, is an at sign ("logoĝ2x"
-            // for "logo@2x") where the engine listed one or the letter read
-            // does not reach below the line itself.
-            if (const QString parts = symbol.normalized(QString::NormalizationForm_D);
-                single && parts.size() == 2 && parts[0].isLower() && parts[1].unicode() >= 0x300 && parts[1].unicode() <= 0x314
-                && marksOver(line, main, glyph.box).isEmpty() && heights.capitalHeight > 0
-                && baseline - glyph.box.top() >= heights.capitalHeight - 0.5 && glyph.box.bottom() >= baseline + 1
-                && (weighed(line.symbols[s], QStringLiteral("@"), 0) || !QStringLiteral("gjpqy").contains(parts[0]))) {
-                doubt.remove(QLatin1Char('@'));
-                doubt += symbol;
-                symbol = QStringLiteral("@");
-            }
             // A cedilla hangs from its s or t; a comma below stands apart
             // ("Chișinău" is written with the comma).
             if (const int cedilla = QStringLiteral("\u015f\u0163\u015e\u0162").indexOf(symbol); symbol.size() == 1 && cedilla >= 0) {
@@ -1350,6 +1336,20 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     doubt += symbol;
                     symbol = otherCase;
                 }
+            }
+            // A small letter with an accent above is its body with the accent
+            // standing apart; one glyph as high as the capitals that reaches
+            // below the line, with no mark over it, is an at sign ("logoĝ2x"
+            // for "logo@2x") where the engine listed one or the letter read
+            // does not reach below the line itself.
+            if (const QString parts = symbol.normalized(QString::NormalizationForm_D);
+                single && parts.size() == 2 && parts[0].isLower() && parts[1].unicode() >= 0x300 && parts[1].unicode() <= 0x314
+                && marks.isEmpty() && heights.capitalHeight > 0
+                && baseline - glyph.box.top() >= heights.capitalHeight - 0.5 && glyph.box.bottom() >= baseline + 1
+                && (weighed(line.symbols[s], QStringLiteral("@"), 0) || !QStringLiteral("gjpqy").contains(parts[0]))) {
+                doubt.remove(QLatin1Char('@'));
+                doubt += symbol;
+                symbol = QStringLiteral("@");
             }
             // A j has its dot; a stroke read as a j with none over it, as
             // high as the capitals, is a J.
