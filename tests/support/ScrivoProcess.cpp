@@ -64,10 +64,19 @@ bool ScrivoProcess::stop()
     if (m_process.state() == QProcess::NotRunning)
         return false;
     ::kill(pid_t(m_process.processId()), SIGTERM);
-    if (!m_process.waitForFinished(60000))
+    if (!m_process.waitForFinished(60000)) {
+        qWarning("Scrivo did not stop within 60 s:\n%s", qPrintable(output()));
         return false;
+    }
     output();
-    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
+        // What it printed last (a sanitizer's report among it) says why.
+        qWarning("Scrivo stopped with %s, exit code %d:\n%s",
+                 m_process.exitStatus() == QProcess::NormalExit ? "a normal exit" : "a crash", m_process.exitCode(),
+                 qPrintable(output().right(20000)));
+        return false;
+    }
+    return true;
 }
 
 QString ScrivoProcess::output()
