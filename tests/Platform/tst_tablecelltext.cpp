@@ -6,6 +6,7 @@
 
 using Line = TableCellText::Line;
 using Columns = QList<QStringList>;
+using Spans = QList<QPair<int, int>>;
 Q_DECLARE_METATYPE(Line)
 Q_DECLARE_METATYPE(Columns)
 
@@ -451,6 +452,58 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
     }
 
+    // Two letters in one blob of ink (capitals 8 px high, small letters 6,
+    // on the baseline at row 10), the engine's box of one taking in the
+    // other: the letter alike in both cases shows its height in the columns
+    // only its own box covers, at its outer end or, for a round letter, in
+    // their middle.
+    void aLetterOnABlobOfTwo_data()
+    {
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("ink");
+        QTest::addColumn<Spans>("boxes");
+        QTest::addColumn<QString>("text");
+        const QStringList e{"#####", "#....", "#....", "#....", "####.", "#....", "#....", "#....", "#####"};
+        const QStringList capitalW(7, QStringLiteral("#...#...#"));
+        const QStringList smallW = QStringList{"", ""} + QStringList(5, QStringLiteral("#...#...#"));
+        const auto besideE = [&](QStringList w) {
+            w += QStringList(9 - w.size(), QStringLiteral(".#.#.#.#."));
+            QStringList rows;
+            for (int r = 0; r < 9; ++r)
+                rows.append(e[r] + w[r]);
+            return rows;
+        };
+        const Spans wide{{0, 6}, {0, 14}};
+        QTest::newRow("a capital W read small") << QStringList{"E", "w"} << besideE(capitalW) << wide << "EW";
+        QTest::newRow("a small w stays small") << QStringList{"E", "w"} << besideE(smallW) << wide << "Ew";
+        const QStringList c{".####.", "#.....", "#.....", "#.....", "#.....", "#.....", "#.....", "#.....", ".####."};
+        QStringList capitalC;
+        for (int r = 0; r < 9; ++r)
+            capitalC.append(c[r] + (r < 7 ? QStringLiteral("#...#...#") : QStringLiteral(".#.#.#.#.")));
+        // The C's sides stand a pixel below its top.
+        QTest::newRow("a round capital read small")
+            << QStringList{"c", "W"} << capitalC << Spans{{0, 6}, {6, 15}} << "CW";
+        // The C's box ends two columns short of its ink, which reaches into
+        // the o's box at the C's top.
+        QStringList capitalAndSmall;
+        for (int r = 0; r < 9; ++r)
+            capitalAndSmall.append(QStringLiteral("#######") + (r >= 2 ? QStringLiteral("#####") : QString()));
+        QTest::newRow("a neighbour's ink in a round letter's box")
+            << QStringList{"C", "o"} << capitalAndSmall << Spans{{0, 4}, {5, 12}} << "Co";
+    }
+
+    void aLetterOnABlobOfTwo()
+    {
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, ink);
+        QFETCH(Spans, boxes);
+        QFETCH(QString, text);
+        Line word = measured({{read[0], boxes[0].first, boxes[0].second}, {read[1], boxes[1].first, boxes[1].second}}, {});
+        const QRect blob = draw(word, ink, {0, 2});
+        setGlyphs(word, {blob});
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
+    }
+
     // Where a table's ascenders stand a pixel above its capitals (10 px to
     // 9), a stroke's height tells a small l from a capital I or a one.
     void theHeightOfAStroke_data()
@@ -769,6 +822,9 @@ private slots:
             << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Symbol", "Te", "l", "Xe", "Cs"}}
             << Columns{{"....", ".........", "I.....", ".....", "......."}, {"......", "..", "I", "..", ".."}}
             << Columns{{"Name", "Tellurium", "Iodine", "Xenon", "Caesium"}, {"Symbol", "Te", "I", "Xe", "Cs"}};
+        QTest::newRow("a stroke in the other case is the stroke, not a dotted i")
+            << Columns{{"Symbol", "Na", "Mg", "CI", "Ar", "K"}} << Columns{{"......", "..", "..", ".[il]", "..", "."}}
+            << Columns{{"Symbol", "Na", "Mg", "Cl", "Ar", "K"}};
         QTest::newRow("an l drawn unlike an I, or among small letters, stays")
             << Columns{{"Name", "Tellurium", "lodine", "Xenon", "Caesium"}, {"Unit", "lumen", "lux", "candela", "Lux"}}
             << Columns{{"....", ".........", "......", ".....", "......."}, {"....", "I....", "I..", ".......", "..."}}
@@ -829,9 +885,18 @@ private slots:
         for (int c = 0; c < columns.size(); ++c) {
             QList<TableCellText::Reading> column;
             for (int r = 0; r < columns[c].size(); ++r) {
+                // One character's doubts, or several in brackets.
                 TableCellText::Reading reading{columns[c][r], {}};
-                for (QChar doubt : doubts[c][r])
-                    reading.doubts.append(doubt == QLatin1Char('.') ? QString() : QString(doubt));
+                const QString &marks = doubts[c][r];
+                for (qsizetype k = 0; k < marks.size(); ++k) {
+                    if (marks[k] == QLatin1Char('[')) {
+                        const qsizetype end = marks.indexOf(QLatin1Char(']'), k);
+                        reading.doubts.append(marks.mid(k + 1, end - k - 1));
+                        k = end;
+                    } else {
+                        reading.doubts.append(marks[k] == QLatin1Char('.') ? QString() : QString(marks[k]));
+                    }
+                }
                 column.append(reading);
             }
             readings.append(column);

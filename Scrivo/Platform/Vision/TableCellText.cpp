@@ -96,8 +96,10 @@ std::optional<QString> fitShape(const TableCellText::Reading &reading, const QSt
         QList<QChar> candidates{capital ? c.toUpper() : c.toLower()};
         if (c == QLatin1Char('0'))
             candidates.append(capital ? QLatin1Char('O') : QLatin1Char('o'));
+        // An upright stroke in the other case is the stroke (I and l), before
+        // the letter with a dot or a foot ("Cl" for "CI", not "Ci").
         if (QStringLiteral("1lI|").contains(c))
-            candidates.append(capital ? QLatin1Char('I') : QLatin1Char('l'));
+            candidates.prepend(capital ? QLatin1Char('I') : QLatin1Char('l'));
         const auto fits = [&](QChar candidate) {
             return candidate.isLetter() && (capital ? candidate.isUpper() : candidate.isLower()) && allowed(i, candidate);
         };
@@ -953,6 +955,70 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     };
     // Capitals stand about 0.72 of the font size high.
     const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
+    // The glyph a character stands on: its own, or the neighbour's blob its
+    // box centres on where it has none.
+    const auto blobOf = [&](int s) {
+        if (main[s] >= 0)
+            return main[s];
+        const double centre = line.symbols[s].box.left() + line.symbols[s].box.width() / 2.0;
+        for (const int k : {s - 1, s + 1}) {
+            if (k >= 0 && k < main.size() && main[k] >= 0 && line.glyphs[main[k]].box.left() <= centre
+                && centre <= line.glyphs[main[k]].box.right())
+                return main[k];
+        }
+        return -1;
+    };
+    // The top of a letter's ink on a blob of touching letters, for the
+    // first or the last character on it, in the columns that only its own
+    // box covers: the two fifths of them farthest from its neighbour (the
+    // engine's boxes are rough, and a neighbour's ink may reach into them),
+    // or their middle fifth for a round letter, whose sides stand lower.
+    const auto ownTop = [&](int s, bool round) -> std::optional<int> {
+        const int g = blobOf(s);
+        if (g < 0)
+            return std::nullopt;
+        const QRect &blob = line.glyphs[g].box;
+        const bool before = s > 0 && blobOf(s - 1) == g;
+        const bool after = s + 1 < main.size() && blobOf(s + 1) == g;
+        // A neighbour reaching below the line takes the blob's bottom with it.
+        const QString &beside = line.symbols[before ? s - 1 : s + 1].text;
+        if (before == after || (!beside.isEmpty() && QStringLiteral("gjpqyQ\u00b5").contains(beside[0])))
+            return std::nullopt;
+        int from = std::max(blob.left(), line.symbols[s].box.left());
+        int to = std::min(blob.right(), line.symbols[s].box.right());
+        if (before)
+            from = std::max(from, line.symbols[s - 1].box.right() + 1);
+        else
+            to = std::min(to, line.symbols[s + 1].box.left() - 1);
+        const int page = pageAbout(line.ink, blob);
+        if (page == 0 || to - from + 1 < std::max(2.0, heights.xHeight * 0.5))
+            return std::nullopt;
+        if (round) {
+            const int part = std::max(1, (to - from + 1) / 5);
+            from = (from + to + 1 - part) / 2;
+            to = from + part - 1;
+        } else if (const int part = std::max(1, (to - from + 1) * 2 / 5); before) {
+            from = to - part + 1;
+        } else {
+            to = from + part - 1;
+        }
+        // Not an accent's ink: that is a glyph of its own.
+        const auto apart = [&](int x, int y) {
+            for (int k = 0; k < line.glyphs.size(); ++k) {
+                if (k != g && line.glyphs[k].box.contains(x, y))
+                    return true;
+            }
+            return false;
+        };
+        for (int y = blob.top(); y <= blob.bottom(); ++y) {
+            const uchar *row = line.ink.constScanLine(y);
+            for (int x = from; x <= to; ++x) {
+                if (row[x] < page / 2 && !apart(x, y))
+                    return y;
+            }
+        }
+        return std::nullopt;
+    };
     QStringList symbols;
     QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
@@ -1036,14 +1102,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
         // an accent, is the i's, and an acute where it leans.
         const bool shared = main[s] < 0 || (s > 0 && main[s - 1] < 0) || (s + 1 < main.size() && main[s + 1] < 0);
         if (symbol == QLatin1String("i") && shared && weighed(line.symbols[s], QStringLiteral("\u00ed"), 0)) {
-            const double centre = line.symbols[s].box.left() + line.symbols[s].box.width() / 2.0;
-            int g = main[s];
-            for (const int k : {s - 1, s + 1}) {
-                if (g < 0 && k >= 0 && k < main.size() && main[k] >= 0 && line.glyphs[main[k]].box.left() <= centre
-                    && centre <= line.glyphs[main[k]].box.right())
-                    g = main[k];
-            }
-            if (g >= 0) {
+            if (const int g = blobOf(s); g >= 0) {
                 const QRect &blob = line.glyphs[g].box;
                 int marked = 0;
                 for (const Symbol &other : line.symbols) {
@@ -1387,6 +1446,21 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 symbol = other;
             } else if (other != symbol && !doubt.contains(other)) {
                 doubt += other;
+            }
+        }
+        // A letter alike in both cases on a blob of touching letters ("EW"
+        // in one glyph) shows its height where only its own box lies.
+        if (shared && sameShapeInBothCases(symbol)) {
+            const bool round = QStringLiteral("cos").contains(symbol.normalized(QString::NormalizationForm_D).front().toLower());
+            if (const std::optional<int> top = ownTop(s, round)) {
+                const int clear = clearCaseOf(baseline - *top, true);
+                const int shape = clear != 0 ? clear : caseOf(baseline - *top);
+                const QString other = shape > 0 ? symbol.toUpper() : shape < 0 ? symbol.toLower() : symbol;
+                if (other != symbol && (weighed(line.symbols[s], other) || clear != 0)) {
+                    doubt.remove(other);
+                    doubt += symbol;
+                    symbol = other;
+                }
             }
         }
         symbols.append(symbol);
