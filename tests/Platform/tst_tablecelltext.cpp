@@ -312,14 +312,14 @@ private slots:
         line.inkWords = {extent};
     }
 
-    // Draws rows of pixels into a line's grey image (30 x 16, white), the
+    // Draws rows of pixels into a line's grey image (48 x 16, white), the
     // first at the given point: "#" is full ink, a digit a grey from 1
     // (faint) to 9 (full ink), anything else page. Returns the box of what is
     // half dark or more, as the glyph found there.
     static QRect draw(Line &line, const QStringList &rows, QPoint at)
     {
         if (line.ink.isNull()) {
-            line.ink = QImage(30, 16, QImage::Format_Grayscale8);
+            line.ink = QImage(48, 16, QImage::Format_Grayscale8);
             line.ink.fill(255);
         }
         QRect dark;
@@ -452,12 +452,11 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
     }
 
-    // Two letters in one blob of ink (capitals 8 px high, small letters 6,
-    // on the baseline at row 10), the engine's box of one taking in the
-    // other: the letter alike in both cases shows its height in the columns
+    // Letters in one blob of ink (capitals 8 px high, small letters 6, on
+    // the baseline at row 10), the engine's box of one taking in another: the letter alike in both cases shows its height in the columns
     // only its own box covers, at its outer end or, for a round letter, in
     // their middle.
-    void aLetterOnABlobOfTwo_data()
+    void aLetterOnABlob_data()
     {
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<QStringList>("ink");
@@ -490,15 +489,25 @@ private slots:
             capitalAndSmall.append(QStringLiteral("#######") + (r >= 2 ? QStringLiteral("#####") : QString()));
         QTest::newRow("a neighbour's ink in a round letter's box")
             << QStringList{"C", "o"} << capitalAndSmall << Spans{{0, 4}, {5, 12}} << "Co";
+        // Four letters in one blob, the u's box taking in the capital: the u
+        // stands between two letters on the blob, none of which has its own.
+        QStringList fourLetters;
+        for (int r = 0; r < 9; ++r)
+            fourLetters.append(QStringLiteral("#########") + (r >= 2 ? QStringLiteral("###########################") : QString()));
+        QTest::newRow("a letter between others on a blob keeps its case")
+            << QStringList{"Q", "u", "a", "n"} << fourLetters << Spans{{0, 9}, {0, 18}, {17, 26}, {19, 36}} << "Quan";
     }
 
-    void aLetterOnABlobOfTwo()
+    void aLetterOnABlob()
     {
         QFETCH(QStringList, read);
         QFETCH(QStringList, ink);
         QFETCH(Spans, boxes);
         QFETCH(QString, text);
-        Line word = measured({{read[0], boxes[0].first, boxes[0].second}, {read[1], boxes[1].first, boxes[1].second}}, {});
+        QList<std::tuple<QString, int, int>> characters;
+        for (int k = 0; k < read.size(); ++k)
+            characters.append({read[k], boxes[k].first, boxes[k].second});
+        Line word = measured(characters, {});
         const QRect blob = draw(word, ink, {0, 2});
         setGlyphs(word, {blob});
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);

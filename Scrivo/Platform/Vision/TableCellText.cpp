@@ -955,18 +955,20 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
     };
     // Capitals stand about 0.72 of the font size high.
     const double em = heights.capitalHeight > 0 ? heights.capitalHeight / 0.72 : 12;
-    // The glyph a character stands on: its own, or the neighbour's blob its
-    // box centres on where it has none.
+    // The glyph a character stands on: its own, or where it has none the
+    // tallest its box centres on, a blob that holds several characters.
     const auto blobOf = [&](int s) {
         if (main[s] >= 0)
             return main[s];
         const double centre = line.symbols[s].box.left() + line.symbols[s].box.width() / 2.0;
-        for (const int k : {s - 1, s + 1}) {
-            if (k >= 0 && k < main.size() && main[k] >= 0 && line.glyphs[main[k]].box.left() <= centre
-                && centre <= line.glyphs[main[k]].box.right())
-                return main[k];
+        int found = -1;
+        for (int g = 0; g < line.glyphs.size(); ++g) {
+            const QRect &box = line.glyphs[g].box;
+            if (box.left() <= centre && centre <= box.right()
+                && (found < 0 || box.height() > line.glyphs[found].box.height()))
+                found = g;
         }
-        return -1;
+        return found;
     };
     // The top of a letter's ink on a blob of touching letters, for the
     // first or the last character on it, in the columns that only its own
