@@ -513,6 +513,49 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
     }
 
+    // A figure zero is narrower than an O in most fonts, and dotted inside
+    // in some: the zeros the engine was sure of show which. A glyph read as
+    // a zero, the engine also weighing an O, stands before an n.
+    void aZeroReadForAnO_data()
+    {
+        QTest::addColumn<QStringList>("zeros");
+        QTest::addColumn<QStringList>("glyph");
+        QTest::addColumn<QString>("text");
+        const QStringList dotted{".###.", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", "#...#", "#...#", ".###."};
+        const QStringList plain = QStringList{".###."} + QStringList(7, QStringLiteral("#...#")) + QStringList{".###."};
+        const QStringList wide = QStringList{".#####."} + QStringList(7, QStringLiteral("#.....#")) + QStringList{".#####."};
+        QTest::newRow("hollow where the zeros are dotted") << dotted << plain << "On";
+        QTest::newRow("dotted as the zeros are") << dotted << dotted << "0n";
+        QTest::newRow("two pixels wider than the zeros") << plain << wide << "On";
+        QTest::newRow("as wide as the zeros") << plain << plain << "0n";
+    }
+
+    void aZeroReadForAnO()
+    {
+        QFETCH(QStringList, zeros);
+        QFETCH(QStringList, glyph);
+        QFETCH(QString, text);
+        const int width = int(glyph[0].size());
+        Line word = measured({{"0", 1, width}, {"n", width + 3, width + 8}}, {});
+        word.symbols[0].alternatives = {{QStringLiteral("O"), 60}};
+        const QRect round = draw(word, glyph, {1, 2});
+        const QRect n = draw(word, QStringList(7, QStringLiteral("######")), {width + 3, 4});
+        setGlyphs(word, {round, n});
+        // The table's zeros as darkness, with a pixel of page about them.
+        TableCellText::Heights heights{6, 8, 0, {}};
+        QImage ink(int(zeros[0].size()) + 2, int(zeros.size()) + 2, QImage::Format_Grayscale8);
+        ink.fill(0);
+        for (int y = 0; y < zeros.size(); ++y) {
+            for (int x = 0; x < zeros[y].size(); ++x) {
+                if (zeros[y][x] == QLatin1Char('#'))
+                    ink.scanLine(y + 1)[x + 1] = 255;
+            }
+        }
+        const TableCellText::Shape zero{ink, -10, QRect(0, 0, int(zeros[0].size()), int(zeros.size()))};
+        heights.shapes[QStringLiteral("0")] = {zero, zero};
+        QCOMPARE(TableCellText::text(word, heights, 4), text);
+    }
+
     // Where a table's ascenders stand a pixel above its capitals (10 px to
     // 9), a stroke's height tells a small l from a capital I or a one.
     void theHeightOfAStroke_data()

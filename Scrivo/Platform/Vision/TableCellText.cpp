@@ -414,6 +414,23 @@ TableCellText::Shape shapeOf(const TableCellText::Line &line, const QRect &box, 
     return {dark, cut.top() - int(std::lround(baseline)), box};
 }
 
+// The darkest ink in the middle third of a glyph, both ways (0 to 255): a
+// dotted or slashed zero has some there, an O none.
+int inkAtCentre(const TableCellText::Shape &shape)
+{
+    // Within the pixel of fringe about the glyph.
+    const int width = int(shape.ink.width()) - 2, height = int(shape.ink.height()) - 2;
+    if (width < 3 || height < 3)
+        return 0;
+    int darkest = 0;
+    for (int y = 1 + height / 3; y < 1 + height - height / 3; ++y) {
+        const uchar *row = shape.ink.constScanLine(y);
+        for (int x = 1 + width / 3; x < 1 + width - width / 3; ++x)
+            darkest = std::max<int>(darkest, row[x]);
+    }
+    return darkest;
+}
+
 // How unlike two glyphs are, from 0 (the same ink) to 1 (none in common):
 // stood on one baseline, their left edges a pixel apart at most, the ink
 // that differs against all the ink of both.
@@ -1240,6 +1257,27 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     doubt.remove(tall);
                     doubt += symbol;
                     symbol = tall;
+                }
+            }
+            // A figure zero is narrower than an O, or dotted inside: a glyph
+            // read as a zero where the engine weighed an O, two pixels wider
+            // than the table's sure zeros or empty where they are dotted, is
+            // the O ("0n time").
+            if (const QList<Shape> zeros = heights.shapes.value(QStringLiteral("0"));
+                symbol == QLatin1String("0") && single && zeros.size() >= 2
+                && weighed(line.symbols[s], QStringLiteral("O"), 0)) {
+                QList<double> widths;
+                int dotted = 0;
+                for (const Shape &zero : zeros) {
+                    widths.append(zero.box.width());
+                    dotted += inkAtCentre(zero) >= 128;
+                }
+                const Shape own = shapeOf(line, glyph.box, baseline);
+                if (glyph.box.width() >= median(widths) + 2
+                    || (dotted == zeros.size() && !own.ink.isNull() && inkAtCentre(own) < 64)) {
+                    doubt.remove(QLatin1Char('O'));
+                    doubt += symbol;
+                    symbol = QStringLiteral("O");
                 }
             }
             // Figures stand on the line: a round glyph read as a zero or an
