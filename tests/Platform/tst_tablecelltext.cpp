@@ -513,6 +513,54 @@ private slots:
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
     }
 
+    // A seven's stroke falls leftwards from its bar, a T's stem stands
+    // upright: read after an A as a T, the engine also weighing a seven.
+    void aSevenReadAsAT_data()
+    {
+        QTest::addColumn<QStringList>("glyph");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a stroke falling from its bar")
+            << QStringList{"######", ".....#", "....#.", "....#.", "...#..", "...#..", "..#...", "..#...", "..#..."} << "A7";
+        QTest::newRow("an upright stem") << (QStringList{"######"} + QStringList(8, QStringLiteral("..##.."))) << "AT";
+    }
+
+    void aSevenReadAsAT()
+    {
+        QFETCH(QStringList, glyph);
+        QFETCH(QString, text);
+        Line word = measured({{"A", 1, 7}, {"T", 9, 14}}, {});
+        word.symbols[1].alternatives = {{QStringLiteral("7"), 0}};
+        const QRect a = draw(word, QStringList(9, QStringLiteral("#######")), {1, 2});
+        const QRect seven = draw(word, glyph, {9, 2});
+        setGlyphs(word, {a, seven});
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
+    }
+
+    // A micro sign joined to the s after it ("µs" in one blob), read as a
+    // p: a u with a tail, open at the top, where a p's bowl is closed.
+    void aMicroSignOnABlob_data()
+    {
+        QTest::addColumn<QStringList>("sign");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("open at the top") << QStringList{"#...#", "#...#", "#...#", "#...#", "#...#", "######", "#", "#"}
+                                         << "\u00b5s";
+        QTest::newRow("a closed bowl") << QStringList{"#####", "#...#", "#...#", "#...#", "#...#", "######", "#", "#"}
+                                       << "ps";
+    }
+
+    void aMicroSignOnABlob()
+    {
+        QFETCH(QStringList, sign);
+        QFETCH(QString, text);
+        Line word = measured({{"p", 1, 6}, {"s", 6, 12}}, {});
+        word.symbols[0].alternatives = {{QStringLiteral("u"), 60}};
+        QStringList ink = sign;
+        for (int row = 0; row < 6; ++row)
+            ink[row] = ink[row].leftJustified(6, QLatin1Char('.')) + QStringLiteral("#####");
+        setGlyphs(word, {draw(word, ink, {1, 2})});
+        QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
+    }
+
     // A figure zero is narrower than an O in most fonts, and dotted inside
     // in some: the zeros the engine was sure of show which. A glyph read as
     // a zero, the engine also weighing an O, stands before an n.

@@ -1038,6 +1038,24 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
         }
         return std::nullopt;
     };
+    // Whether a column between a glyph's left and right edges is left blank
+    // from its top to halfway down, with ink at its foot: a u's shape.
+    const auto openAtTop = [&](int left, int right, int top, int bottom) {
+        if (line.ink.isNull() || !line.ink.rect().contains(QRect(QPoint(left, top), QPoint(right, bottom))))
+            return false;
+        const auto darkest = [&](int x, int from, int to) {
+            int level = 255;
+            for (int y = from; y <= to; ++y)
+                level = std::min<int>(level, line.ink.constScanLine(y)[x]);
+            return (255 - level) / 255.0;
+        };
+        const int halfway = top + (bottom - top) / 2;
+        for (int x = left + 1; x < right; ++x) {
+            if (darkest(x, top, halfway - 1) < 0.25 && darkest(x, bottom - 1, bottom) >= 0.5)
+                return true;
+        }
+        return false;
+    };
     QStringList symbols;
     QList<QString> doubts;
     for (int s = 0; s < line.symbols.size(); ++s) {
@@ -1259,6 +1277,33 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                     symbol = tall;
                 }
             }
+            // A seven's stroke falls leftwards from its bar, a T's stem
+            // stands upright under it: a T the engine also took for a seven
+            // whose stroke stands a pixel or more further left at its foot
+            // than below its bar is the seven ("A7").
+            if (const QRect &box = glyph.box; symbol == QLatin1String("T") && single && box.height() >= 6
+                && weighed(line.symbols[s], QStringLiteral("7"), 0)) {
+                // Not a kerned neighbour's ink under the bar ("LT").
+                QRect around = box.adjusted(-1, 0, 1, 0);
+                for (const Glyph &other : line.glyphs) {
+                    const QRect &b = other.box;
+                    if (b == box || !b.intersects(around))
+                        continue;
+                    if (b.left() + b.right() < box.left() + box.right())
+                        around.setLeft(std::max(around.left(), b.right() + 1));
+                    else
+                        around.setRight(std::min(around.right(), b.left() - 1));
+                }
+                if (const int page = pageAbout(line.ink, around); page > 0 && around.width() >= 3) {
+                    const auto [upperLeft, upperRight] = inkEdges(line.ink, around, box.top() + std::max(2, int(std::lround(box.height() * 0.35))), page);
+                    const auto [footLeft, footRight] = inkEdges(line.ink, around, box.bottom(), page);
+                    if ((footLeft + footRight) / 2 <= (upperLeft + upperRight) / 2 - 1) {
+                        doubt.remove(QLatin1Char('7'));
+                        doubt += symbol;
+                        symbol = QStringLiteral("7");
+                    }
+                }
+            }
             // A figure zero is narrower than an O, or dotted inside: a glyph
             // read as a zero where the engine weighed an O, two pixels wider
             // than the table's sure zeros or empty where they are dotted, is
@@ -1299,24 +1344,10 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
             }
             // A p's bowl closes its top; a micro sign is a u with a tail, open
             // at the top between its strokes and joined at the bottom.
-            if (symbol == QLatin1String("p") && single && !line.ink.isNull() && baseline - glyph.box.top() >= 4
-                && line.ink.rect().contains(glyph.box)) {
-                const int bottom = std::min(int(baseline), glyph.box.bottom());
-                const auto darkest = [&](int x, int from, int to) {
-                    int level = 255;
-                    for (int y = from; y <= to; ++y)
-                        level = std::min<int>(level, line.ink.constScanLine(y)[x]);
-                    return (255 - level) / 255.0;
-                };
-                const int halfway = glyph.box.top() + (bottom - glyph.box.top()) / 2;
-                // A column between the strokes left blank from the top to halfway down, ink at its foot.
-                bool open = false;
-                for (int x = glyph.box.left() + 1; x < glyph.box.right() && !open; ++x)
-                    open = darkest(x, glyph.box.top(), halfway - 1) < 0.25 && darkest(x, bottom - 1, bottom) >= 0.5;
-                if (open) {
-                    doubt += symbol;
-                    symbol = QStringLiteral("\u00b5");
-                }
+            if (symbol == QLatin1String("p") && single && baseline - glyph.box.top() >= 4
+                && openAtTop(glyph.box.left(), glyph.box.right(), glyph.box.top(), std::min(int(baseline), glyph.box.bottom()))) {
+                doubt += symbol;
+                symbol = QStringLiteral("\u00b5");
             }
             // An E has a bar along its foot, an F at most a serif: how far
             // right the ink of its bottom row reaches against its top row's.
@@ -1486,6 +1517,24 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 symbol = other;
             } else if (other != symbol && !doubt.contains(other)) {
                 doubt += other;
+            }
+        }
+        // The same for a micro sign read as a p on a blob with the letter
+        // after it ("µs"): the columns only its own box covers, short of
+        // the neighbour's, down to the foot of the small letters (the
+        // blob's bottom is the sign's tail).
+        if (const int g = blobOf(s); symbol == QLatin1String("p") && shared && g >= 0 && heights.xHeight >= 4
+            && s + 1 < main.size() && blobOf(s + 1) == g && (s == 0 || blobOf(s - 1) != g)
+            && weighed(line.symbols[s], QStringLiteral("u"), 0)) {
+            const QRect &blob = line.glyphs[g].box;
+            const int top = blob.top();
+            const int left = std::max(blob.left(), line.symbols[s].box.left());
+            // Where the neighbour's box starts over the sign's, the sign's own box.
+            const int right = line.symbols[s + 1].box.left() - 2 > left + 2 ? line.symbols[s + 1].box.left() - 2
+                                                                             : line.symbols[s].box.right() - 1;
+            if (openAtTop(left, right, top, top + int(std::lround(heights.xHeight)) - 1)) {
+                doubt += symbol;
+                symbol = QStringLiteral("\u00b5");
             }
         }
         // A letter alike in both cases on a blob of touching letters ("EW"
