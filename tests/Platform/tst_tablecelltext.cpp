@@ -514,25 +514,33 @@ private slots:
     }
 
     // A seven's stroke falls leftwards from its bar, a T's stem stands
-    // upright: read after an A as a T, the engine also weighing a seven.
+    // upright: read after an A (or a kerned L whose foot reaches under the
+    // bar) as a T, the engine also weighing a seven.
     void aSevenReadAsAT_data()
     {
         QTest::addColumn<QStringList>("glyph");
+        QTest::addColumn<bool>("kerned");
         QTest::addColumn<QString>("text");
+        const QStringList upright = QStringList{"######"} + QStringList(8, QStringLiteral("..##.."));
         QTest::newRow("a stroke falling from its bar")
-            << QStringList{"######", ".....#", "....#.", "....#.", "...#..", "...#..", "..#...", "..#...", "..#..."} << "A7";
-        QTest::newRow("an upright stem") << (QStringList{"######"} + QStringList(8, QStringLiteral("..##.."))) << "AT";
+            << QStringList{"######", ".....#", "....#.", "....#.", "...#..", "...#..", "..#...", "..#...", "..#..."} << false
+            << "A7";
+        QTest::newRow("an upright stem") << upright << false << "AT";
+        QTest::newRow("an upright stem over a neighbour's foot") << upright << true << "LT";
     }
 
     void aSevenReadAsAT()
     {
         QFETCH(QStringList, glyph);
+        QFETCH(bool, kerned);
         QFETCH(QString, text);
-        Line word = measured({{"A", 1, 7}, {"T", 9, 14}}, {});
+        Line word = measured({{kerned ? "L" : "A", 1, 7}, {"T", 9, 14}}, {});
         word.symbols[1].alternatives = {{QStringLiteral("7"), 0}};
-        const QRect a = draw(word, QStringList(9, QStringLiteral("#######")), {1, 2});
+        const QStringList first = kerned ? QStringList(8, QStringLiteral("#")) + QStringList{"##########"}
+                                         : QStringList(9, QStringLiteral("#######"));
+        const QRect before = draw(word, first, {1, 2});
         const QRect seven = draw(word, glyph, {9, 2});
-        setGlyphs(word, {a, seven});
+        setGlyphs(word, {before, seven});
         QCOMPARE(TableCellText::text(word, TableCellText::Heights{6, 8, 0, {}}, 4), text);
     }
 

@@ -1519,10 +1519,10 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 doubt += other;
             }
         }
-        // The same for a micro sign read as a p on a blob with the letter
-        // after it ("µs"): the columns only its own box covers, short of
-        // the neighbour's, down to the foot of the small letters (the
-        // blob's bottom is the sign's tail).
+        // A micro sign read as a p on a blob with the letter after it
+        // ("µs"), open at the top as above: in the columns only its own box
+        // covers, short of the neighbour's, down to the foot of the small
+        // letters (the blob's bottom is the sign's tail).
         if (const int g = blobOf(s); symbol == QLatin1String("p") && shared && g >= 0 && heights.xHeight >= 4
             && s + 1 < main.size() && blobOf(s + 1) == g && (s == 0 || blobOf(s - 1) != g)
             && weighed(line.symbols[s], QStringLiteral("u"), 0)) {
