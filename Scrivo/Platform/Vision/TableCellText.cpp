@@ -223,6 +223,13 @@ QList<int> mainGlyphs(const TableCellText::Line &line)
     return main;
 }
 
+// Letters whose ink reaches below the line: descenders, tails, a cedilla
+// or an ogonek.
+bool reachesBelowLine(QChar c)
+{
+    return QStringLiteral("gjpqyQ\u00b5\u00e7\u00c7\u0105\u0119").contains(c);
+}
+
 // Where the line's letters stand: the bottom of most glyphs that do not
 // descend. A u may be a micro sign the engine barely knows, and some fonts
 // draw a J reaching below the line: they count only where no other letter
@@ -232,8 +239,7 @@ double baselineOf(const TableCellText::Line &line, const QList<int> &main)
     QList<double> bottoms, mayDescend;
     for (int s = 0; s < line.symbols.size(); ++s) {
         const QString &text = line.symbols[s].text;
-        if (main[s] < 0 || text.isEmpty() || !text[0].isLetterOrNumber()
-            || QStringLiteral("gjpqyQ\u00b5\u00e7\u00c7\u0105\u0119").contains(text[0]))
+        if (main[s] < 0 || text.isEmpty() || !text[0].isLetterOrNumber() || reachesBelowLine(text[0]))
             continue;
         (QStringLiteral("uUJ").contains(text[0]) ? mayDescend : bottoms).append(line.glyphs[main[s]].box.bottom());
     }
@@ -999,9 +1005,11 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
         const QRect &blob = line.glyphs[g].box;
         const bool before = s > 0 && blobOf(s - 1) == g;
         const bool after = s + 1 < main.size() && blobOf(s + 1) == g;
+        if (before == after)
+            return std::nullopt;
         // A neighbour reaching below the line takes the blob's bottom with it.
-        const QString &beside = line.symbols[before ? s - 1 : s + 1].text;
-        if (before == after || (!beside.isEmpty() && QStringLiteral("gjpqyQ\u00b5").contains(beside[0])))
+        if (const QString &beside = line.symbols[before ? s - 1 : s + 1].text;
+            !beside.isEmpty() && reachesBelowLine(beside[0]))
             return std::nullopt;
         int from = std::max(blob.left(), line.symbols[s].box.left());
         int to = std::min(blob.right(), line.symbols[s].box.right());
@@ -1476,7 +1484,7 @@ TableCellText::Reading TableCellText::reading(Line line, const Heights &heights,
                 single && parts.size() == 2 && parts[0].isLower() && parts[1].unicode() >= 0x300 && parts[1].unicode() <= 0x314
                 && marks.isEmpty() && heights.capitalHeight > 0
                 && baseline - glyph.box.top() >= heights.capitalHeight - 0.5 && glyph.box.bottom() >= baseline + 1
-                && (weighed(line.symbols[s], QStringLiteral("@"), 0) || !QStringLiteral("gjpqy").contains(parts[0]))) {
+                && (weighed(line.symbols[s], QStringLiteral("@"), 0) || !reachesBelowLine(parts[0]))) {
                 doubt.remove(QLatin1Char('@'));
                 doubt += symbol;
                 symbol = QStringLiteral("@");
